@@ -1,0 +1,18 @@
+# Reads the one export table (src/exports/tessrel.def) and writes what the
+# other builds and tests derive from it:
+#   tessrel.map   the ELF version script: every name global, the rest local
+#   exports.txt   "name ordinal [target]" per export, for the export tests
+function(tessrel_generate_exports def_file out_dir)
+  file(STRINGS "${def_file}" lines)
+  set(map "{\n  global:\n")
+  set(table "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]+([A-Za-z_0-9]+)( = ([A-Za-z_0-9]+))? @([0-9]+)")
+      string(APPEND map "    ${CMAKE_MATCH_1};\n")
+      string(APPEND table "${CMAKE_MATCH_1} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3}\n")
+    endif()
+  endforeach()
+  string(APPEND map "  local: *;\n};\n")
+  file(CONFIGURE OUTPUT "${out_dir}/tessrel.map" CONTENT "${map}")
+  file(CONFIGURE OUTPUT "${out_dir}/exports.txt" CONTENT "${table}")
+endfunction()

@@ -1,0 +1,139 @@
+// Internal functions shared between the library's sources.
+//
+// The dispatch (alloc, allocZeroed, release) is inline here so that every
+// record operation reaches the descriptor without a call of its own. The
+// exported DmiAlloc/DmiFree and the hidden DmiAllocZeroed are thin wrappers.
+#pragma once
+
+#include "tessrel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#  define TESSREL_HIDDEN
+#else
+#  define TESSREL_HIDDEN __attribute__((visibility("hidden")))
+#endif
+
+namespace tessrel::detail {
+
+inline constexpr DmiStatus kNone = DmiErrNone;
+
+extern DmiMemDsc g_sysMemDsc;
+// One pointer, published with release and read with acquire: every later
+// call sees a change, and no default allocation queues on g_lock.
+extern std::atomic<DmiMemDsc *> g_defaultMemDsc;
+
+inline DmiMemDsc *resolve(DmiMemDsc *dsc) noexcept {
+    return dsc ? dsc : g_defaultMemDsc.load(std::memory_order_acquire);
+}
+
+inline void *sysAlloc(uint32_t size, DmiStatus *status) noexcept {
+    void *p = std::malloc(size);
+    if (status) *status = p ? DmiErrNone : DmiErrOutOfMemory;
+    return p;
+}
+
+inline void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    dsc = resolve(dsc);
+    // The system descriptor never changes and has no onError: call the heap
+    // directly; it sees exactly the calls DmiSysAlloc would make.
+    if (dsc == &g_sysMemDsc) return sysAlloc(size, status);
+    DmiStatus scratch;
+    DmiStatus *st = status ? status : &scratch;
+    *st = DmiErrNone;
+    void *p = dsc->allocate(size, dsc->context, st);
+    if (!p && dsc->onError) dsc->onError(*st);
+    return p;
+}
+
+inline void *allocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    void *p = alloc(size, dsc, status);
+    if (p) std::memset(p, 0, size);
+    return p;
+}
+
+inline DmiStatus release(void *block, DmiMemDsc *dsc) noexcept {
+    if (!block) return DmiErrNone;
+    dsc = resolve(dsc);
+    if (dsc == &g_sysMemDsc) {
+        std::free(block);
+        return DmiErrNone;
+    }
+    return dsc->release(block, dsc->context);
+}
+
+// A byte count that cannot be expressed in the 32-bit size of DmiAlloc is
+// refused before anything is allocated, as a heap would refuse it.
+inline bool refuseSize(uint64_t bytes, DmiStatus *status) noexcept {
+    if (bytes <= UINT32_MAX) return false;
+    if (status) *status = DmiErrOutOfMemory;
+    return true;
+}
+
+}  // namespace tessrel::detail
+
+// Internal operations with the library's naming, reachable by white-box tests.
+extern "C" {
+TESSREL_HIDDEN void *DmiAllocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept;
+
+TESSREL_HIDDEN DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept;
+TESSREL_HIDDEN DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc) noexcept;
+TESSREL_HIDDEN DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept;
+
+#define TESSREL_DECLARE_CLEAR(T) TESSREL_HIDDEN DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept;
+TESSREL_DECLARE_CLEAR(EnumInfo)
+TESSREL_DECLARE_CLEAR(AttributeInfo)
+TESSREL_DECLARE_CLEAR(AttributeData)
+TESSREL_DECLARE_CLEAR(GroupInfo)
+TESSREL_DECLARE_CLEAR(ComponentInfo)
+TESSREL_DECLARE_CLEAR(FileDataInfo)
+TESSREL_DECLARE_CLEAR(ClassNameInfo)
+TESSREL_DECLARE_CLEAR(RowRequest)
+TESSREL_DECLARE_CLEAR(RowData)
+TESSREL_DECLARE_CLEAR(NodeAddress)
+TESSREL_DECLARE_CLEAR(AttributeValues)
+TESSREL_DECLARE_CLEAR(EnumList)
+TESSREL_DECLARE_CLEAR(AttributeList)
+TESSREL_DECLARE_CLEAR(GroupList)
+TESSREL_DECLARE_CLEAR(ComponentList)
+TESSREL_DECLARE_CLEAR(FileDataList)
+TESSREL_DECLARE_CLEAR(ClassNameList)
+TESSREL_DECLARE_CLEAR(StringList)
+TESSREL_DECLARE_CLEAR(MultiRowRequest)
+TESSREL_DECLARE_CLEAR(MultiRowData)
+#undef TESSREL_DECLARE_CLEAR
+
+// 16-bit text routines.
+TESSREL_HIDDEN uint32_t DmiWcsLen(const uint16_t *text) noexcept;
+TESSREL_HIDDEN uint16_t *DmiWcsCpy(uint16_t *dst, const uint16_t *src) noexcept;
+TESSREL_HIDDEN int32_t DmiWcsCmp(const uint16_t *a, const uint16_t *b) noexcept;
+TESSREL_HIDDEN uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, uint32_t count) noexcept;
+TESSREL_HIDDEN int32_t DmiWcsToAscii(char *dst, const uint16_t *src, uint32_t bound) noexcept;
+
+// Start-up, shut-down and per-thread slots.
+typedef DmiMemDsc *DmiThreadSlots[16];
+TESSREL_HIDDEN DmiStatus DmiProcessAttach(uint32_t reason) noexcept;
+TESSREL_HIDDEN DmiStatus DmiProcessDetach(uint32_t reason) noexcept;
+TESSREL_HIDDEN DmiStatus DmiThreadDetach(void) noexcept;
+TESSREL_HIDDEN DmiThreadSlots *DmiGetThreadSlots(DmiStatus *status) noexcept;
+TESSREL_HIDDEN DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept;
+}
+
+namespace tessrel::detail {
+// The slot pool, for tests that enumerate it.
+TESSREL_HIDDEN DmiPool threadSlotPool() noexcept;
+
+#ifdef TESSREL_TESTING
+// Platform failures that white-box tests switch on (internal library only).
+struct StartupFaults {
+    bool tlsAlloc;   // no storage index available
+    bool tlsSet;     // storing a thread's value is refused
+    bool slotPool;   // the slot pool cannot be created
+};
+extern StartupFaults g_startupFaults;
+#endif
+}  // namespace tessrel::detail

@@ -1,0 +1,65 @@
+// Memory descriptors and allocation dispatch.
+//
+// Every block the library hands out comes through a descriptor's allocate
+// function; DmiAlloc tells the descriptor's onError of a failure and passes
+// the status on unchanged. The system descriptor is a static record over the
+// process heap, and the process default starts out as it. Descriptor records
+// themselves come from the heap, never through a descriptor.
+#include "internal.h"
+
+namespace tessrel::detail {
+
+DmiMemDsc g_sysMemDsc = {DmiSysAlloc, DmiSysFree, nullptr, nullptr};
+constinit std::atomic<DmiMemDsc *> g_defaultMemDsc{&g_sysMemDsc};
+
+}  // namespace tessrel::detail
+
+using namespace tessrel::detail;
+
+extern "C" {
+
+DmiMemDsc *DmiCreateMemDsc(DmiAllocFn allocate, DmiFreeFn release, DmiErrorFn onError, void *context,
+                           DmiStatus *status) {
+    auto *dsc = static_cast<DmiMemDsc *>(std::malloc(sizeof(DmiMemDsc)));
+    if (dsc) *dsc = DmiMemDsc{allocate, release, onError, context};
+    if (status) *status = dsc ? DmiErrNone : DmiErrOutOfMemory;
+    return dsc;
+}
+
+DmiStatus DmiDestroyMemDsc(DmiMemDsc *dsc) {
+    std::free(dsc);
+    return DmiErrNone;
+}
+
+void *DmiAlloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) { return alloc(size, dsc, status); }
+
+void *DmiAllocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    return allocZeroed(size, dsc, status);
+}
+
+DmiStatus DmiFree(void *block, DmiMemDsc *dsc) { return release(block, dsc); }
+
+void *DmiSysAlloc(uint32_t size, void *, DmiStatus *status) { return sysAlloc(size, status); }
+
+DmiStatus DmiSysFree(void *block, void *) {
+    std::free(block);
+    return DmiErrNone;
+}
+
+DmiStatus DmiSetDefaultMemDsc(DmiMemDsc *dsc) {
+    if (dsc) g_defaultMemDsc.store(dsc, std::memory_order_release);
+    return DmiErrNone;
+}
+
+DmiMemDsc *DmiGetDefaultMemDsc(DmiStatus *status) {
+    DmiMemDsc *dsc = g_defaultMemDsc.load(std::memory_order_acquire);
+    if (status) *status = DmiErrNone;
+    return dsc;
+}
+
+DmiMemDsc *DmiGetSysMemDsc(DmiStatus *status) {
+    if (status) *status = DmiErrNone;
+    return &g_sysMemDsc;
+}
+
+}  // extern "C"

@@ -1,0 +1,18 @@
+// LIST: the operations that touch the heap or walk the whole list.
+#include "memory/list/list.h"
+
+ListNode *ListCreate() noexcept {
+    auto *s = static_cast<ListNode *>(std::malloc(sizeof(ListNode)));
+    if (s) s->next = s->prev = s;
+    return s;
+}
+
+void ListDestroy(ListNode *list) noexcept { std::free(list); }
+
+int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept {
+    // next is read only after the visitor has returned for the node.
+    for (ListNode *n = list->next; n != list; n = n->next) {
+        if (int r = visit(arg, n)) return r;
+    }
+    return 0;
+}

@@ -1,0 +1,67 @@
+// LIST: a circular, doubly linked, intrusive list with a sentinel node.
+//
+// A list is its sentinel: next is the first member, prev the last, and an
+// empty list's sentinel points to itself both ways. Member nodes live inside
+// the caller's records; the module allocates only the sentinel.
+//
+// Where this differs from the usual kernel-style list:
+//  - a removed node has both links null;
+//  - walks end at null, never at the sentinel (ListFirst, ListNext, ...).
+//
+// No operation checks its arguments and none takes a lock: a caller that
+// shares a list between threads serialises every operation on it.
+#pragma once
+
+#include "internal.h"
+
+struct ListNode {
+    ListNode *next;
+    ListNode *prev;
+};
+
+// Visitor of ListForEach; nonzero stops the walk and becomes its result.
+using ListVisitFn = int (*)(void *arg, ListNode *node);
+
+// A new empty list, or null when the heap refuses the sentinel.
+TESSREL_HIDDEN ListNode *ListCreate() noexcept;
+// Give the sentinel back; the caller empties the list first.
+TESSREL_HIDDEN void ListDestroy(ListNode *list) noexcept;
+// Visit every member, first to last; a visitor must not remove its node.
+TESSREL_HIDDEN int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept;
+
+// Put q directly after p (a member or the sentinel). The list is not consulted.
+inline void ListInsertAfter(ListNode *, ListNode *p, ListNode *q) noexcept {
+    q->next = p->next;
+    q->prev = p;
+    p->next->prev = q;
+    p->next = q;
+}
+
+// Put q directly before p (a member or the sentinel).
+inline void ListInsertBefore(ListNode *, ListNode *p, ListNode *q) noexcept {
+    q->next = p;
+    q->prev = p->prev;
+    p->prev->next = q;
+    p->prev = q;
+}
+
+// q becomes the last member.
+inline void ListAddTail(ListNode *list, ListNode *q) noexcept { ListInsertAfter(list, list->prev, q); }
+
+// q becomes the first member.
+inline void ListAddHead(ListNode *list, ListNode *q) noexcept { ListInsertBefore(list, list->next, q); }
+
+// Unlink member n; its links become null.
+inline void ListRemove(ListNode *, ListNode *n) noexcept {
+    ListNode *a = n->prev;
+    ListNode *b = n->next;
+    a->next = b;
+    b->prev = a;
+    n->next = nullptr;
+    n->prev = nullptr;
+}
+
+inline ListNode *ListFirst(ListNode *list) noexcept { return list->next == list ? nullptr : list->next; }
+inline ListNode *ListLast(ListNode *list) noexcept { return list->prev == list ? nullptr : list->prev; }
+inline ListNode *ListNext(ListNode *list, ListNode *n) noexcept { return n->next == list ? nullptr : n->next; }
+inline ListNode *ListPrev(ListNode *list, ListNode *n) noexcept { return n->prev == list ? nullptr : n->prev; }

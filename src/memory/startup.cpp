@@ -1,0 +1,150 @@
+// Library start-up and shut-down, and the per-thread descriptor slots.
+//
+// TessrelMain receives the loader's reasons (on ELF from the module
+// constructor, destructor and thread-exit hook of platform/posix.cpp). The
+// library's own attach work runs after the C runtime's start-up, its detach
+// work before the runtime's shut-down. A thread's slot table is a block of
+// g_threadSlotPool, reached through the thread's storage value, made on its
+// first DmiSetMemDsc and given back when the thread ends.
+#include "internal.h"
+#include "platform/platform.h"
+
+namespace platform = tessrel::platform;
+using namespace tessrel::detail;
+
+namespace {
+
+enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kThreadDetach = 3 };
+constexpr uint32_t kSlots = 16;
+
+constinit platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
+constinit DmiPool g_threadSlotPool = nullptr;
+
+#ifdef TESSREL_TESTING
+#  define TESSREL_FAULT(name) (g_startupFaults.name)
+#else
+#  define TESSREL_FAULT(name) false
+#endif
+
+platform::TlsIndex allocIndex() noexcept {
+    return TESSREL_FAULT(tlsAlloc) ? platform::kNoTlsIndex : platform::tlsAlloc();
+}
+
+bool setValue(void *value) noexcept { return !TESSREL_FAULT(tlsSet) && platform::tlsSet(g_tlsIndex, value); }
+
+DmiPool createSlotPool() noexcept { return TESSREL_FAULT(slotPool) ? nullptr : DmiCreatePool(); }
+
+}  // namespace
+
+namespace tessrel::detail {
+#ifdef TESSREL_TESTING
+constinit StartupFaults g_startupFaults{};
+#endif
+DmiPool threadSlotPool() noexcept { return g_threadSlotPool; }
+}  // namespace tessrel::detail
+
+extern "C" {
+
+int TessrelMain(void *module, uint32_t reason, void *reserved) {
+    switch (reason) {
+    case kProcessAttach:
+        if (!platform::runtimeStep(module, reason, reserved)) return 0;
+        return DmiProcessAttach(reason) == DmiErrNone ? 1 : 0;
+    case kThreadAttach:
+        if (!platform::runtimeStep(module, reason, reserved)) return 0;
+        DmiProcessAttach(reason);
+        return 1;
+    case kThreadDetach:
+    case kProcessDetach:
+        DmiProcessDetach(reason);
+        return platform::runtimeStep(module, reason, reserved) ? 1 : 0;
+    default:
+        return 1;
+    }
+}
+
+DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
+    if (reason != kProcessAttach) return DmiErrNone;
+    platform::lockInit();  // first: the pool's creation takes the lock
+    g_tlsIndex = allocIndex();
+    if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
+    g_threadSlotPool = createSlotPool();
+    if (!g_threadSlotPool) return DmiErrThreadStorage;
+    return DmiErrNone;
+}
+
+DmiStatus DmiProcessDetach(uint32_t reason) noexcept {
+    if (reason == kThreadDetach) {
+        DmiThreadDetach();
+    } else if (reason == kProcessDetach) {
+        if (g_tlsIndex != platform::kNoTlsIndex) {
+            platform::tlsFree(g_tlsIndex);
+            g_tlsIndex = platform::kNoTlsIndex;
+        }
+        if (g_threadSlotPool) {  // before the lock goes: destruction takes it
+            DmiDestroyPool(g_threadSlotPool);
+            g_threadSlotPool = nullptr;
+        }
+        platform::lockDestroy();
+    }
+    return DmiErrNone;
+}
+
+DmiStatus DmiThreadDetach(void) noexcept {
+    if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
+    void *table = platform::tlsGet(g_tlsIndex);
+    if (!table) return DmiErrNone;
+    if (!setValue(nullptr)) return DmiErrThreadStorage;  // stays in the pool until process detach
+    return DmiPoolFree(table, g_threadSlotPool);
+}
+
+DmiThreadSlots *DmiGetThreadSlots(DmiStatus *status) noexcept {
+    DmiThreadSlots *slots = nullptr;
+    DmiStatus st = DmiErrThreadStorage;
+    if (g_tlsIndex != platform::kNoTlsIndex) {
+        slots = static_cast<DmiThreadSlots *>(platform::tlsGet(g_tlsIndex));
+        st = DmiErrNone;
+    }
+    if (status) *status = st;
+    return slots;
+}
+
+DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept {
+    DmiStatus st = DmiErrThreadStorage;
+    DmiThreadSlots *slots = nullptr;
+    if (g_tlsIndex != platform::kNoTlsIndex) {
+        slots = static_cast<DmiThreadSlots *>(DmiPoolAlloc(sizeof(DmiThreadSlots), g_threadSlotPool, &st));
+        if (slots) {
+            std::memset(slots, 0, sizeof(DmiThreadSlots));
+            if (!setValue(slots)) {
+                DmiPoolFree(slots, g_threadSlotPool);
+                slots = nullptr;
+                st = DmiErrThreadStorage;
+            }
+        }
+    }
+    if (status) *status = st;
+    return slots;
+}
+
+DmiStatus DmiSetMemDsc(DmiMemDsc *dsc, uint32_t slot) {
+    if (slot >= kSlots) return DmiErrBadSlot;
+    DmiStatus st;
+    DmiThreadSlots *slots = DmiGetThreadSlots(&st);
+    if (!slots && st == DmiErrNone) slots = DmiCreateThreadSlots(&st);
+    if (st == DmiErrNone) (*slots)[slot] = dsc;
+    return st;
+}
+
+DmiMemDsc *DmiGetMemDsc(uint32_t slot, DmiStatus *status) {
+    DmiStatus st = DmiErrBadSlot;
+    DmiMemDsc *dsc = nullptr;
+    if (slot < kSlots) {
+        DmiThreadSlots *slots = DmiGetThreadSlots(&st);
+        if (slots) dsc = (*slots)[slot];
+    }
+    if (status) *status = st;
+    return dsc;
+}
+
+}  // extern "C"

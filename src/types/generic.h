@@ -1,0 +1,220 @@
+// The generic algorithms over every record type: make, clear, destroy, copy
+// and duplicate. They never name a type. What a type owns and how it is
+// copied comes from its description in describe.h; the leaves (strings,
+// timestamps, data unions) are written out in leaf.h.
+//
+// A field's kind follows from its C type:
+//   U *           an owned subtree: released by Ops<U>::destroy, copied by
+//                 Ops<U>::dup straight into the destination's field;
+//   a struct U    held inside the record (the data union): cleared by
+//                 Ops<U>::clear, copied in place by Ops<U>::copy;
+//   a number      copied by value, zeroed with the record.
+#pragma once
+
+#include <type_traits>
+
+#include "internal.h"
+
+namespace tessrel::detail {
+
+// The owned fields of a record in release order (Owned), or the steps of its
+// copy in the order the copy makes them (Copy).
+template <auto... Members>
+struct Fields {};
+
+template <class T>
+struct Desc;  // describe.h
+
+template <class T>
+struct Ops;  // the operations of a type; chosen by shape below
+
+template <class M>
+struct MemberOf;
+template <class C, class F>
+struct MemberOf<F C::*> {
+    using Field = F;
+};
+template <auto M>
+using FieldOf = typename MemberOf<decltype(M)>::Field;
+
+// Dup of every type: constructor for the source (makeFor), then fill, then
+// at a failure the type's destructor. A constructor that returns null while
+// reporting success (an allocator that broke its contract) counts as out of
+// memory, so the result place never holds null after DmiErrNone for a
+// non-null source.
+template <class T>
+DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept {
+    if (!src) {
+        *result = nullptr;
+        return kNone;
+    }
+    DmiStatus st = kNone;
+    T *rec = Ops<T>::makeFor(src, dsc, &st);
+    if (st == kNone) {
+        st = rec ? Ops<T>::fill(rec, src, dsc) : DmiErrOutOfMemory;
+        if (st == kNone) {
+            *result = rec;
+            return kNone;
+        }
+    }
+    Ops<T>::destroy(rec, dsc);
+    *result = nullptr;
+    return st;
+}
+
+template <auto M, class T>
+void releaseField(T *rec, DmiMemDsc *dsc) noexcept {
+    using F = FieldOf<M>;
+    static_assert(std::is_pointer_v<F> || std::is_class_v<F>, "only owning fields are released");
+    if constexpr (std::is_pointer_v<F>)
+        Ops<std::remove_pointer_t<F>>::destroy(rec->*M, dsc);
+    else
+        Ops<F>::clear(&(rec->*M), dsc);
+}
+
+template <auto M, class T>
+DmiStatus copyField(T *dst, const T *src, DmiMemDsc *dsc) noexcept {
+    using F = FieldOf<M>;
+    if constexpr (std::is_pointer_v<F>) {
+        return Ops<std::remove_pointer_t<F>>::dup(&(dst->*M), src->*M, dsc);
+    } else if constexpr (std::is_class_v<F>) {
+        return Ops<F>::copy(&(dst->*M), &(src->*M), dsc);
+    } else {
+        dst->*M = src->*M;
+        return kNone;
+    }
+}
+
+template <class T, auto... M>
+void releaseFields(T *rec, DmiMemDsc *dsc, Fields<M...>) noexcept {
+    (releaseField<M>(rec, dsc), ...);
+}
+
+// Runs the steps in order and stops at the first that fails.
+template <class T, auto... M>
+DmiStatus copyFields(T *dst, const T *src, DmiMemDsc *dsc, Fields<M...>) noexcept {
+    DmiStatus st = kNone;
+    (((st = copyField<M>(dst, src, dsc)) == kNone) && ...);
+    return st;
+}
+
+// A fixed record: one zero-filled block with owned fields.
+template <class T>
+struct RecordOps {
+    static T *make(DmiMemDsc *dsc, DmiStatus *status) noexcept {
+        return static_cast<T *>(allocZeroed(sizeof(T), dsc, status));
+    }
+    static T *makeFor(const T *, DmiMemDsc *dsc, DmiStatus *status) noexcept { return Ops<T>::make(dsc, status); }
+    static DmiStatus clear(T *rec, DmiMemDsc *dsc) noexcept {
+        releaseFields(rec, dsc, typename Desc<T>::Owned{});
+        std::memset(static_cast<void *>(rec), 0, sizeof(T));
+        return kNone;
+    }
+    static DmiStatus destroy(T *rec, DmiMemDsc *dsc) noexcept {
+        if (rec) Ops<T>::clear(rec, dsc);
+        return release(rec, dsc);
+    }
+    static DmiStatus copy(T *dst, const T *src, DmiMemDsc *dsc) noexcept {
+        DmiStatus st = copyFields(dst, src, dsc, typename Desc<T>::Copy{});
+        if (st != kNone) Ops<T>::clear(dst, dsc);
+        return st;
+    }
+    static DmiStatus fill(T *dst, const T *src, DmiMemDsc *dsc) noexcept { return Ops<T>::copy(dst, src, dsc); }
+    static DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept { return detail::dup(result, src, dsc); }
+};
+
+// A counted list: a list record and one array of `count` elements, held
+// inline (records), as owned pointers (strings) or as plain numbers.
+template <class L>
+struct ListOps {
+    using E = std::remove_pointer_t<decltype(L::list)>;
+    static constexpr bool kOwnsElements = !std::is_arithmetic_v<E>;
+
+    static L *make(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+        // An array the 32-bit byte count cannot express would hold fewer
+        // elements than `count`: refuse it before allocating anything.
+        if (refuseSize(uint64_t{count} * sizeof(E), status)) return nullptr;
+        auto *list = static_cast<L *>(allocZeroed(sizeof(L), dsc, status));
+        if (!list) return nullptr;
+        list->count = count;
+        list->list = static_cast<E *>(allocZeroed(count * uint32_t{sizeof(E)}, dsc, status));
+        if (!list->list) {
+            release(list, dsc);
+            return nullptr;
+        }
+        return list;
+    }
+    static L *makeFor(const L *src, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+        return make(src->count, dsc, status);
+    }
+
+    static void clearElement(E &e, DmiMemDsc *dsc) noexcept {
+        if constexpr (std::is_pointer_v<E>) {
+            Ops<std::remove_pointer_t<E>>::destroy(e, dsc);
+            e = nullptr;
+        } else {
+            Ops<E>::clear(&e, dsc);
+        }
+    }
+    static DmiStatus copyElement(E &dst, const E &src, DmiMemDsc *dsc) noexcept {
+        if constexpr (std::is_pointer_v<E>)
+            return Ops<std::remove_pointer_t<E>>::dup(&dst, src, dsc);
+        else
+            return Ops<E>::copy(&dst, &src, dsc);
+    }
+
+    // Keeps count and array; every element is left empty.
+    static DmiStatus clear(L *list, DmiMemDsc *dsc) noexcept {
+        static_assert(kOwnsElements, "lists of numbers have no clear");
+        if (!list->list) return kNone;
+        for (uint32_t i = 0; i < list->count; ++i) clearElement(list->list[i], dsc);
+        return kNone;
+    }
+
+    static DmiStatus destroy(L *list, DmiMemDsc *dsc) noexcept {
+        if constexpr (kOwnsElements) {
+            if (list) {
+                clear(list, dsc);
+                release(list->list, dsc);
+            }
+            release(list, dsc);
+            return kNone;  // these lists report no release failure at all
+        } else {
+            // Lists of numbers report the release of the list record.
+            if (list) release(list->list, dsc);
+            return release(list, dsc);
+        }
+    }
+
+    // dst is a ready list: its array holds at least src->count elements.
+    static DmiStatus copy(L *dst, const L *src, DmiMemDsc *dsc) noexcept {
+        dst->count = src->count;
+        if constexpr (!kOwnsElements) {
+            if (src->count) std::memcpy(dst->list, src->list, size_t{src->count} * sizeof(E));
+            return kNone;
+        } else {
+            // Counts beyond 2^31 - 1 are outside every list copy's contract.
+            for (int32_t i = 0; i < static_cast<int32_t>(src->count); ++i) {
+                DmiStatus st = copyElement(dst->list[i], src->list[i], dsc);
+                if (st != kNone) {
+                    clear(dst, dsc);
+                    return st;
+                }
+            }
+            return kNone;
+        }
+    }
+    static DmiStatus fill(L *dst, const L *src, DmiMemDsc *dsc) noexcept { return copy(dst, src, dsc); }
+    static DmiStatus dup(L **result, const L *src, DmiMemDsc *dsc) noexcept { return detail::dup(result, src, dsc); }
+};
+
+template <class T>
+concept CountedList = requires(T t) {
+    t.count;
+    t.list;
+};
+
+template <class T>
+struct Ops : std::conditional_t<CountedList<T>, ListOps<T>, RecordOps<T>> {};
+
+}  // namespace tessrel::detail

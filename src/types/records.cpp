@@ -1,0 +1,45 @@
+// Constructors, clears and destructors of the fixed records and the counted
+// lists: one-line instantiations of generic.h over the descriptions of
+// describe.h. The node address's constructor is the one written out.
+#include "types/describe.h"
+#include "types/typelist.h"
+
+using namespace tessrel::detail;
+
+extern "C" {
+
+#define TESSREL_FIXED(T)                                                                                  \
+    Dmi##T *DmiNew##T(DmiMemDsc *dsc, DmiStatus *status) { return Ops<Dmi##T>::make(dsc, status); }      \
+    DmiStatus DmiFree##T(Dmi##T *rec, DmiMemDsc *dsc) { return Ops<Dmi##T>::destroy(rec, dsc); }          \
+    DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept { return Ops<Dmi##T>::clear(rec, dsc); }
+TESSREL_FIXED_RECORDS(TESSREL_FIXED)
+#undef TESSREL_FIXED
+
+#define TESSREL_LIST(T)                                                                                   \
+    Dmi##T *DmiNew##T(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) {                                \
+        return Ops<Dmi##T>::make(count, dsc, status);                                                     \
+    }                                                                                                     \
+    DmiStatus DmiFree##T(Dmi##T *list, DmiMemDsc *dsc) { return Ops<Dmi##T>::destroy(list, dsc); }
+TESSREL_OWNING_LISTS(TESSREL_LIST)
+TESSREL_NUMBER_LISTS(TESSREL_LIST)
+#undef TESSREL_LIST
+
+#define TESSREL_LIST_CLEAR(T) \
+    DmiStatus DmiClear##T(Dmi##T *list, DmiMemDsc *dsc) noexcept { return Ops<Dmi##T>::clear(list, dsc); }
+TESSREL_OWNING_LISTS(TESSREL_LIST_CLEAR)
+#undef TESSREL_LIST_CLEAR
+
+DmiNodeAddress *DmiNewNodeAddress(const char *address, const char *rpc, const char *transport, DmiMemDsc *dsc,
+                                  DmiStatus *status) {
+    auto text = [](const char *t) { return Text{t, t ? std::strlen(t) : 0}; };
+    const Text texts[3] = {text(address), text(rpc), text(transport)};
+    return Ops<DmiNodeAddress>::make(texts, dsc, status);
+}
+
+DmiStatus DmiFreeNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) { return Ops<DmiNodeAddress>::destroy(rec, dsc); }
+
+DmiStatus DmiClearNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) noexcept {
+    return Ops<DmiNodeAddress>::clear(rec, dsc);
+}
+
+}  // extern "C"
