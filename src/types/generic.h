@@ -94,7 +94,7 @@ void releaseFields(T *rec, DmiMemDsc *dsc, Fields<M...>) noexcept {
 template <class T, auto... M>
 DmiStatus copyFields(T *dst, const T *src, DmiMemDsc *dsc, Fields<M...>) noexcept {
     DmiStatus st = kNone;
-    (((st = copyField<M>(dst, src, dsc)) == kNone) && ...);
+    static_cast<void>((((st = copyField<M>(dst, src, dsc)) == kNone) && ...));
     return st;
 }
 

@@ -33,10 +33,15 @@ DmiOctetString *DmiNewOctetString(uint32_t size, const void *bytes, DmiMemDsc *d
 DmiStatus DmiFreeString(DmiString *str, DmiMemDsc *dsc) { return Ops<DmiString>::destroy(str, dsc); }
 DmiStatus DmiFreeOctetString(DmiOctetString *str, DmiMemDsc *dsc) { return Ops<DmiString>::destroy(str, dsc); }
 TESSREL_DEFINE_COPY(String)
-DmiStatus DmiCopyOctetString(DmiOctetString *, const DmiOctetString *, DmiMemDsc *)
-    __attribute__((alias("DmiCopyString"), nothrow));
-DmiStatus DmiDupOctetString(DmiOctetString **, const DmiOctetString *, DmiMemDsc *)
-    __attribute__((alias("DmiDupString"), nothrow));
+// g++ wants an alias as nothrow as its -fno-exceptions target; clang takes
+// the attribute for an exception specification the header does not have.
+#if defined(__clang__)
+#  define TESSREL_ALIAS(target) __attribute__((alias(target)))
+#else
+#  define TESSREL_ALIAS(target) __attribute__((alias(target), nothrow))
+#endif
+DmiStatus DmiCopyOctetString(DmiOctetString *, const DmiOctetString *, DmiMemDsc *) TESSREL_ALIAS("DmiCopyString");
+DmiStatus DmiDupOctetString(DmiOctetString **, const DmiOctetString *, DmiMemDsc *) TESSREL_ALIAS("DmiDupString");
 
 DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept { return Ops<DmiString>::clear(str, dsc); }
 DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc) noexcept {
