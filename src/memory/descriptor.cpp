@@ -9,7 +9,7 @@
 
 namespace tessrel::detail {
 
-DmiMemDsc g_sysMemDsc = {DmiSysAlloc, DmiSysFree, nullptr, nullptr};
+constinit DmiMemDsc g_sysMemDsc = {DmiSysAlloc, DmiSysFree, nullptr, nullptr};
 constinit std::atomic<DmiMemDsc *> g_defaultMemDsc{&g_sysMemDsc};
 
 }  // namespace tessrel::detail
