@@ -69,7 +69,13 @@ DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
     g_tlsIndex = allocIndex();
     if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
     g_threadSlotPool = createSlotPool();
-    if (!g_threadSlotPool) return DmiErrThreadStorage;
+    if (!g_threadSlotPool) {
+        // An ELF load cannot fail: without an index the slot functions
+        // report DmiErrThreadStorage instead of carving from a missing pool.
+        platform::tlsFree(g_tlsIndex);
+        g_tlsIndex = platform::kNoTlsIndex;
+        return DmiErrThreadStorage;
+    }
     return DmiErrNone;
 }
 
