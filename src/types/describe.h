@@ -88,10 +88,18 @@ struct Ops<DmiAttributeData> : RecordOps<DmiAttributeData> {
     }
 };
 
-// A text of at most `size` bytes, measured up to its first zero byte.
+// A text, measured up to its first zero byte only when its field is made:
+// a text after a failed field is never read. A counted string's body is
+// never read past its `size` bytes.
 struct Text {
     const char *bytes;
-    uint64_t length;
+    bool counted;
+    uint32_t size;
+    uint64_t length() const noexcept {
+        if (!counted) return std::strlen(bytes);
+        const void *zero = std::memchr(bytes, 0, size);
+        return zero ? uint64_t(static_cast<const char *>(zero) - bytes) : size;
+    }
 };
 
 // Exception: a node address is made from three texts, not empty, and its
@@ -108,7 +116,8 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
                                                            &DmiNodeAddress::transport};
             for (int i = 0; i < 3; ++i) {
                 if (!texts[i].bytes) continue;
-                rec->*fields[i] = newString(texts[i].bytes, texts[i].length, texts[i].length + 1, dsc, &st);
+                const uint64_t length = texts[i].length();
+                rec->*fields[i] = newString(texts[i].bytes, length, length + 1, dsc, &st);
                 if (!(rec->*fields[i])) break;
             }
             if (st != kNone) {
@@ -120,10 +129,8 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
         return rec;
     }
     static Text textOf(const DmiString *str) noexcept {
-        if (!str || !str->body) return {nullptr, 0};
-        // Bounded by size: a body without a zero byte is never read past.
-        const void *zero = std::memchr(str->body, 0, str->size);
-        return {str->body, zero ? uint64_t(static_cast<const char *>(zero) - str->body) : str->size};
+        if (!str || !str->body) return {nullptr, false, 0};
+        return {str->body, true, str->size};
     }
     static DmiNodeAddress *makeFor(const DmiNodeAddress *src, DmiMemDsc *dsc, DmiStatus *status) noexcept {
         const Text texts[3] = {textOf(src->address), textOf(src->rpc), textOf(src->transport)};

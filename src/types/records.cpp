@@ -31,8 +31,7 @@ TESSREL_OWNING_LISTS(TESSREL_LIST_CLEAR)
 
 DmiNodeAddress *DmiNewNodeAddress(const char *address, const char *rpc, const char *transport, DmiMemDsc *dsc,
                                   DmiStatus *status) {
-    auto text = [](const char *t) { return Text{t, t ? std::strlen(t) : 0}; };
-    const Text texts[3] = {text(address), text(rpc), text(transport)};
+    const Text texts[3] = {{address, false, 0}, {rpc, false, 0}, {transport, false, 0}};
     return Ops<DmiNodeAddress>::make(texts, dsc, status);
 }
 

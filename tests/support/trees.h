@@ -1,0 +1,426 @@
+// Record trees for tests: rich trees of every composite type built through
+// a chosen descriptor, byte-for-byte comparison, and the list of every block
+// of a tree in the order a release visits it.
+//
+// The field tables here are the tests' own, written from the public header
+// in field order; they do not reuse the library's descriptions, so a field
+// the library forgets shows up as a difference.
+//
+// Rich means: texts with bytes after a zero byte, octet strings without any
+// zero byte, empty strings (size 0), one-byte "" texts, 16-bit texts, null
+// string fields and null string-list slots, unions of every type code (the
+// codes without a value carry junk in their value area, the 32-bit codes
+// junk in the four unused bytes), null union pointers, nested lists of count
+// 0, null nested lists. Variants are taken in turn (deterministic) unless a
+// chooser is given, so a fuzzer can drive the shape from its input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "internal.h"
+#include "tessrel.h"
+
+namespace tessrel::test {
+
+// ------------------------------------------------------------ the types
+
+template <class T>
+concept CountedList = requires(T t) {
+    t.count;
+    t.list;
+};
+template <class L>
+using ElementOf = std::remove_pointer_t<decltype(L::list)>;
+
+// Every export of a composite type under one name, so tests are written
+// once over all 22 types. make() takes a count that fixed records ignore;
+// hasClear is false for the two lists of plain numbers.
+template <class T>
+struct Api;
+
+#define TESSREL_TEST_API_COMMON(T)                                                                      \
+    static constexpr const char *name = #T;                                                             \
+    static DmiStatus free(Dmi##T *r, DmiMemDsc *d) { return DmiFree##T(r, d); }                         \
+    static DmiStatus copy(Dmi##T *a, const Dmi##T *b, DmiMemDsc *d) { return DmiCopy##T(a, b, d); }     \
+    static DmiStatus dup(Dmi##T **a, const Dmi##T *b, DmiMemDsc *d) { return DmiDup##T(a, b, d); }
+#define TESSREL_TEST_CLEAR(T) \
+    static DmiStatus clear(Dmi##T *r, DmiMemDsc *d) { return DmiClear##T(r, d); }
+
+#define TESSREL_TEST_FIXED(T)                                                                          \
+    template <>                                                                                        \
+    struct Api<Dmi##T> {                                                                               \
+        TESSREL_TEST_API_COMMON(T)                                                                     \
+        TESSREL_TEST_CLEAR(T)                                                                          \
+        static constexpr bool hasClear = true;                                                         \
+        static Dmi##T *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(d, s); }          \
+    };
+#define TESSREL_TEST_NUMBERS(T)                                                                        \
+    template <>                                                                                        \
+    struct Api<Dmi##T> {                                                                               \
+        TESSREL_TEST_API_COMMON(T)                                                                     \
+        static constexpr bool hasClear = false;                                                        \
+        static Dmi##T *make(uint32_t n, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(n, d, s); }     \
+    };
+#define TESSREL_TEST_LIST(T)                                                                           \
+    template <>                                                                                        \
+    struct Api<Dmi##T> {                                                                               \
+        TESSREL_TEST_API_COMMON(T)                                                                     \
+        TESSREL_TEST_CLEAR(T)                                                                          \
+        static constexpr bool hasClear = true;                                                         \
+        static Dmi##T *make(uint32_t n, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(n, d, s); }     \
+    };
+
+TESSREL_TEST_FIXED(EnumInfo)
+TESSREL_TEST_FIXED(AttributeInfo)
+TESSREL_TEST_FIXED(AttributeData)
+TESSREL_TEST_FIXED(GroupInfo)
+TESSREL_TEST_FIXED(ComponentInfo)
+TESSREL_TEST_FIXED(FileDataInfo)
+TESSREL_TEST_FIXED(ClassNameInfo)
+TESSREL_TEST_FIXED(RowRequest)
+TESSREL_TEST_FIXED(RowData)
+TESSREL_TEST_NUMBERS(AttributeIds)
+TESSREL_TEST_LIST(AttributeValues)
+TESSREL_TEST_LIST(EnumList)
+TESSREL_TEST_LIST(AttributeList)
+TESSREL_TEST_LIST(GroupList)
+TESSREL_TEST_LIST(ComponentList)
+TESSREL_TEST_LIST(FileDataList)
+TESSREL_TEST_LIST(ClassNameList)
+TESSREL_TEST_LIST(StringList)
+TESSREL_TEST_NUMBERS(FileTypeList)
+TESSREL_TEST_LIST(MultiRowRequest)
+TESSREL_TEST_LIST(MultiRowData)
+
+// The node address is made from three texts; the empty one from none.
+template <>
+struct Api<DmiNodeAddress> {
+    TESSREL_TEST_API_COMMON(NodeAddress)
+    TESSREL_TEST_CLEAR(NodeAddress)
+    static constexpr bool hasClear = true;
+    static DmiNodeAddress *make(uint32_t, DmiMemDsc *d, DmiStatus *s) {
+        return DmiNewNodeAddress(nullptr, nullptr, nullptr, d, s);
+    }
+};
+
+#undef TESSREL_TEST_API_COMMON
+#undef TESSREL_TEST_CLEAR
+#undef TESSREL_TEST_FIXED
+#undef TESSREL_TEST_LIST
+#undef TESSREL_TEST_NUMBERS
+
+// Type lists for typed test suites, in export order.
+using FixedTypes = ::testing::Types<DmiEnumInfo, DmiAttributeInfo, DmiAttributeData, DmiGroupInfo, DmiComponentInfo,
+                                    DmiFileDataInfo, DmiClassNameInfo, DmiRowRequest, DmiRowData, DmiNodeAddress>;
+using ListTypes = ::testing::Types<DmiAttributeIds, DmiAttributeValues, DmiEnumList, DmiAttributeList, DmiGroupList,
+                                   DmiComponentList, DmiFileDataList, DmiClassNameList, DmiStringList,
+                                   DmiFileTypeList, DmiMultiRowRequest, DmiMultiRowData>;
+using OwningListTypes = ::testing::Types<DmiAttributeValues, DmiEnumList, DmiAttributeList, DmiGroupList,
+                                         DmiComponentList, DmiFileDataList, DmiClassNameList, DmiStringList,
+                                         DmiMultiRowRequest, DmiMultiRowData>;
+using CompositeTypes =
+    ::testing::Types<DmiEnumInfo, DmiAttributeInfo, DmiAttributeData, DmiGroupInfo, DmiComponentInfo, DmiFileDataInfo,
+                     DmiClassNameInfo, DmiRowRequest, DmiRowData, DmiAttributeIds, DmiAttributeValues, DmiEnumList,
+                     DmiAttributeList, DmiGroupList, DmiComponentList, DmiFileDataList, DmiClassNameList,
+                     DmiStringList, DmiFileTypeList, DmiMultiRowRequest, DmiMultiRowData, DmiNodeAddress>;
+
+// Readable names for typed tests: TYPED_TEST_SUITE(S, CompositeTypes, TypeNames).
+struct TypeNames {
+    template <class T>
+    static std::string GetName(int) {
+        return Api<T>::name;
+    }
+};
+
+// ------------------------------------------------ fields, in field order
+
+template <class T>
+struct FieldsOf;
+
+#define TESSREL_TEST_FIELD(f) std::pair{&Rec::f, #f}
+#define TESSREL_TEST_FIELDS(T, ...)                      \
+    template <>                                          \
+    struct FieldsOf<T> {                                 \
+        using Rec = T;                                   \
+        static constexpr auto all = std::tuple{__VA_ARGS__}; \
+    };
+#define F_ TESSREL_TEST_FIELD
+TESSREL_TEST_FIELDS(DmiEnumInfo, F_(name), F_(value))
+TESSREL_TEST_FIELDS(DmiAttributeInfo, F_(id), F_(name), F_(pragma), F_(description), F_(storage), F_(access),
+                    F_(type), F_(maxSize), F_(enumList))
+TESSREL_TEST_FIELDS(DmiAttributeData, F_(id), F_(data))
+TESSREL_TEST_FIELDS(DmiGroupInfo, F_(id), F_(name), F_(pragma), F_(className), F_(description), F_(keyList))
+TESSREL_TEST_FIELDS(DmiComponentInfo, F_(id), F_(name), F_(pragma), F_(description), F_(exactMatch))
+TESSREL_TEST_FIELDS(DmiFileDataInfo, F_(fileType), F_(fileData))
+TESSREL_TEST_FIELDS(DmiClassNameInfo, F_(id), F_(className))
+TESSREL_TEST_FIELDS(DmiRowRequest, F_(compId), F_(groupId), F_(requestMode), F_(keyList), F_(ids))
+TESSREL_TEST_FIELDS(DmiRowData, F_(compId), F_(groupId), F_(className), F_(keyList), F_(values))
+TESSREL_TEST_FIELDS(DmiNodeAddress, F_(address), F_(rpc), F_(transport))
+#undef F_
+#undef TESSREL_TEST_FIELDS
+#undef TESSREL_TEST_FIELD
+
+template <class T, class Fn>
+void forEachField(T &rec, Fn &&fn) {
+    std::apply([&](const auto &...f) { (fn(rec.*(f.first), f.second), ...); },
+               FieldsOf<std::remove_const_t<T>>::all);
+}
+
+// ------------------------------------------------------------ building
+
+// Builds rich trees through one descriptor. Every block comes from the
+// library's own constructors, so the tree is released with its DmiFree...
+// through the same descriptor. A failed allocation fails the test.
+class TreeBuilder {
+public:
+    // `choose(n)` picks a variant in [0, n); without one, variants are
+    // taken in turn, per kind.
+    explicit TreeBuilder(DmiMemDsc *dsc, std::function<uint32_t(uint32_t)> choose = {})
+        : dsc_(dsc), choose_(std::move(choose)) {}
+
+    static constexpr uint32_t kDefaultCount = 18;  // every union variant once in a value list
+
+    // A rich tree of T; a list with `count` elements.
+    template <class T>
+    T *build(uint32_t count = kDefaultCount);
+
+    DmiString *string();       // a string variant, possibly null
+    DmiTimestamp *timestamp();  // 28 bytes, zero bytes among them
+    void unionValue(DmiDataUnion &u);
+    DmiNodeAddress *nodeAddress();  // made from texts, as a duplicate would rebuild it
+
+    DmiMemDsc *dsc() const { return dsc_; }
+
+    static constexpr uint32_t kStringVariants = 7;
+    static constexpr uint32_t kUnionVariants = 18;
+
+private:
+    enum Kind { kString, kUnion, kCount, kText, kKinds };
+    uint32_t pick(Kind kind, uint32_t n);
+    uint32_t number() { return ++number_; }
+    template <class P>
+    P check(P p, const char *what);
+
+    template <class F>
+    void fill(F &field);
+
+    DmiMemDsc *dsc_;
+    std::function<uint32_t(uint32_t)> choose_;
+    uint32_t turn_[kKinds] = {};
+    uint32_t number_ = 0x1000;
+};
+
+template <class P>
+P TreeBuilder::check(P p, const char *what) {
+    if (!p) ADD_FAILURE() << "building a tree: " << what << " could not be made";
+    return p;
+}
+
+template <class F>
+void TreeBuilder::fill(F &field) {
+    if constexpr (std::is_same_v<F, DmiString *>) {
+        field = string();
+    } else if constexpr (std::is_pointer_v<F>) {
+        // A nested list: 2, 0, absent, 3 or 1 elements.
+        static constexpr int kCounts[] = {2, 0, -1, 3, 1};
+        const int n = kCounts[pick(kCount, 5)];
+        field = n < 0 ? nullptr : build<std::remove_pointer_t<F>>(uint32_t(n));
+    } else if constexpr (std::is_same_v<F, DmiDataUnion>) {
+        unionValue(field);
+    } else if constexpr (std::is_same_v<F, uint8_t>) {
+        field = uint8_t(number() % 254 + 1);
+    } else if constexpr (std::is_arithmetic_v<F>) {
+        field = static_cast<F>(number());
+    } else {
+        forEachField(field, [&](auto &f, const char *) { fill(f); });
+    }
+}
+
+template <class T>
+T *TreeBuilder::build(uint32_t count) {
+    if constexpr (std::is_same_v<T, DmiNodeAddress>) {
+        return nodeAddress();
+    } else {
+        DmiStatus st = DmiErrNone;
+        T *rec = check(Api<T>::make(count, dsc_, &st), Api<T>::name);
+        if (!rec) return nullptr;
+        if constexpr (CountedList<T>)
+            for (uint32_t i = 0; i < rec->count; ++i) fill(rec->list[i]);
+        else
+            fill(*rec);
+        return rec;
+    }
+}
+
+// ------------------------------------------------------------ comparing
+
+// Compares two trees byte for byte: every number, every string's size and
+// bytes, every list's count and elements, every union's type and the bytes
+// of its value that the type gives meaning to (none for the codes without a
+// value, four for the 32-bit numbers). Both null is equal. On a difference,
+// `where` receives its path.
+template <class T>
+bool deepEqual(const T *a, const T *b, std::string *where = nullptr);
+
+template <class T>
+void expectDeepEqual(const T *a, const T *b) {
+    std::string where;
+    if (!deepEqual(a, b, &where)) ADD_FAILURE() << Api<T>::name << " trees differ at " << where;
+}
+
+class Comparer {
+public:
+    bool ok = true;
+    std::string where;
+
+    void differ(const std::string &what) {
+        if (ok) where = path_ + ": " + what;
+        ok = false;
+    }
+
+    template <class T>
+    void ptr(const T *a, const T *b, const std::string &name) {
+        Step s(this, name);
+        if (!a || !b) {
+            if (a != b) differ(a ? "second is null" : "first is null");
+            return;
+        }
+        value(*a, *b);
+    }
+
+    void value(const DmiString &a, const DmiString &b);
+    void value(const DmiTimestamp &a, const DmiTimestamp &b);
+    void value(const DmiDataUnion &a, const DmiDataUnion &b);
+
+    template <class T>
+    void value(const T &a, const T &b) {
+        if constexpr (std::is_pointer_v<T>) {
+            ptr(a, b, "*");
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            if (a != b) differ(std::to_string(+a) + " != " + std::to_string(+b));
+        } else if constexpr (CountedList<T>) {
+            if (a.count != b.count) return differ("count " + std::to_string(a.count) + " != " + std::to_string(b.count));
+            if (!a.list || !b.list) {
+                if (a.list != b.list) differ("one array is null");
+                return;
+            }
+            for (uint32_t i = 0; i < a.count && ok; ++i) {
+                Step s(this, "[" + std::to_string(i) + "]");
+                value(a.list[i], b.list[i]);
+            }
+        } else {
+            // Every field is compared; the first difference is the one kept.
+            std::apply([&](const auto &...f) { (field(a.*(f.first), b.*(f.first), f.second), ...); },
+                       FieldsOf<T>::all);
+        }
+    }
+
+private:
+    struct Step {
+        Comparer *c;
+        size_t len;
+        Step(Comparer *c_, const std::string &s) : c(c_), len(c_->path_.size()) { c->path_ += s; }
+        ~Step() { c->path_.resize(len); }
+    };
+    template <class F>
+    void field(const F &a, const F &b, const char *name) {
+        Step s(this, std::string(".") + name);
+        if constexpr (std::is_pointer_v<F>)
+            ptr(a, b, "");
+        else
+            value(a, b);
+    }
+    std::string path_;
+};
+
+template <class T>
+bool deepEqual(const T *a, const T *b, std::string *where) {
+    Comparer c;
+    c.ptr(a, b, Api<T>::name);
+    if (where) *where = c.where;
+    return c.ok;
+}
+
+// ------------------------------------------------------------- blocks
+
+// Every block of a tree in the order a release offers it: a record's owned
+// fields in field order (each subtree depth first), then the record; a
+// list's elements by ascending index, then the array, then the list record;
+// a string's body, then the string. Inline elements are not blocks.
+class BlockCollector {
+public:
+    std::vector<const void *> blocks;
+
+    void add(const void *p) {
+        if (p) blocks.push_back(p);
+    }
+
+    template <class T>
+    void ptr(const T *p) {
+        if (!p) return;
+        value(*p);
+        add(p);
+    }
+    void value(const DmiString &s) { add(s.body); }
+    void value(const DmiTimestamp &) {}
+    void value(const DmiDataUnion &u);
+
+    template <class T>
+    void value(const T &v) {
+        if constexpr (std::is_pointer_v<T>) {
+            ptr(v);
+        } else if constexpr (std::is_arithmetic_v<T>) {
+        } else if constexpr (CountedList<T>) {
+            if (!v.list) return;
+            for (uint32_t i = 0; i < v.count; ++i) value(v.list[i]);
+            add(v.list);
+        } else {
+            forEachField(v, [&](const auto &f, const char *) { value(f); });
+        }
+    }
+};
+
+template <class T>
+std::vector<const void *> blocksOf(const T *root) {
+    BlockCollector c;
+    c.ptr(root);
+    return c.blocks;
+}
+
+// Blocks of a record held by value (a list element, a record on the stack):
+// what it owns, without the record itself.
+template <class T>
+std::vector<const void *> ownedBlocksOf(const T &rec) {
+    BlockCollector c;
+    c.value(rec);
+    return c.blocks;
+}
+
+// ------------------------------------------------------------ helpers
+
+inline bool allZero(const void *p, size_t n) {
+    auto *b = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+// The blocks of a pool, oldest first.
+std::vector<void *> poolBlocks(DmiPool pool);
+
+// Addresses of the releases a recorder saw, in order.
+class RecordingDsc;
+std::vector<const void *> releasedBlocks(const RecordingDsc &rec);
+// Addresses of the successful allocations a recorder saw, in order.
+std::vector<const void *> allocatedBlocks(const RecordingDsc &rec);
+
+}  // namespace tessrel::test
