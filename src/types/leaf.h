@@ -65,35 +65,29 @@ struct Ops<DmiString> {
     }
 };
 
+// A leaf made empty in one zero-filled block and duplicated by its copy.
+template <class T>
+struct ZeroedLeafOps {
+    static T *make(DmiMemDsc *dsc, DmiStatus *status) noexcept {
+        return static_cast<T *>(allocZeroed(sizeof(T), dsc, status));
+    }
+    static T *makeFor(const T *, DmiMemDsc *dsc, DmiStatus *status) noexcept { return make(dsc, status); }
+    static DmiStatus fill(T *dst, const T *src, DmiMemDsc *dsc) noexcept { return Ops<T>::copy(dst, src, dsc); }
+    static DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept { return detail::dup(result, src, dsc); }
+};
+
 template <>
-struct Ops<DmiTimestamp> {
-    static DmiTimestamp *make(DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        return static_cast<DmiTimestamp *>(allocZeroed(sizeof(DmiTimestamp), dsc, status));
-    }
-    static DmiTimestamp *makeFor(const DmiTimestamp *, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        return make(dsc, status);
-    }
+struct Ops<DmiTimestamp> : ZeroedLeafOps<DmiTimestamp> {
+    // Owns nothing: no clear.
     static DmiStatus destroy(DmiTimestamp *ts, DmiMemDsc *dsc) noexcept { return release(ts, dsc); }
     static DmiStatus copy(DmiTimestamp *dst, const DmiTimestamp *src, DmiMemDsc *) noexcept {
         std::memcpy(dst, src, sizeof(DmiTimestamp));
         return kNone;
     }
-    static DmiStatus fill(DmiTimestamp *dst, const DmiTimestamp *src, DmiMemDsc *dsc) noexcept {
-        return copy(dst, src, dsc);
-    }
-    static DmiStatus dup(DmiTimestamp **result, const DmiTimestamp *src, DmiMemDsc *dsc) noexcept {
-        return detail::dup(result, src, dsc);
-    }
 };
 
 template <>
-struct Ops<DmiDataUnion> {
-    static DmiDataUnion *make(DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        return static_cast<DmiDataUnion *>(allocZeroed(sizeof(DmiDataUnion), dsc, status));
-    }
-    static DmiDataUnion *makeFor(const DmiDataUnion *, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        return make(dsc, status);
-    }
+struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     // Reports the release of the owned value's record.
     static DmiStatus clear(DmiDataUnion *u, DmiMemDsc *dsc) noexcept {
         DmiStatus st = kNone;
@@ -139,12 +133,6 @@ struct Ops<DmiDataUnion> {
         }
         if (st != kNone) clear(dst, dsc);
         return st;
-    }
-    static DmiStatus fill(DmiDataUnion *dst, const DmiDataUnion *src, DmiMemDsc *dsc) noexcept {
-        return copy(dst, src, dsc);
-    }
-    static DmiStatus dup(DmiDataUnion **result, const DmiDataUnion *src, DmiMemDsc *dsc) noexcept {
-        return detail::dup(result, src, dsc);
     }
 };
 
