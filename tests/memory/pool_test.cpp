@@ -1,0 +1,565 @@
+// Pools and pool-backed descriptors: enumeration order, release from
+// anywhere, the 32-bit size edge, destruction with blocks left, and a record
+// tree built through a pool descriptor met block for block.
+//
+// Where glibc's heap is the one in use (no sanitizer runtime replacing it),
+// this binary puts its own malloc and free in front of glibc's, so that a
+// test can see every heap call the pool makes, make the heap refuse large
+// requests, and check from inside a heap call that g_lock is free.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "internal.h"
+#include "memory/list/list.h"
+#include "support/recording.h"
+
+#if defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#    define POOL_TEST_SANITIZED 1
+#  endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  define POOL_TEST_SANITIZED 1
+#endif
+#if defined(__GLIBC__) && !defined(POOL_TEST_SANITIZED)
+#  define POOL_TEST_HEAP_HOOK 1
+#endif
+
+using tessrel::test::Call;
+using tessrel::test::RecordingDsc;
+
+namespace {
+
+constexpr DmiStatus kUnset = 0xBAD0u;
+constexpr uint32_t kHeader = sizeof(ListNode);
+
+// Every block of the pool, by enumeration; each step must report success
+// and the end DmiErrNoMoreBlocks.
+std::vector<void *> blocksOf(DmiPool pool) {
+    std::vector<void *> out;
+    DmiStatus st = kUnset;
+    for (void *b = DmiGetFirstPoolBlock(pool, &st); b; b = DmiGetNextPoolBlock(b, pool, &st)) {
+        EXPECT_EQ(st, DmiErrNone);
+        out.push_back(b);
+        if (out.size() > 100000) {
+            ADD_FAILURE() << "the enumeration does not end";
+            break;
+        }
+        st = kUnset;
+    }
+    EXPECT_EQ(st, DmiErrNoMoreBlocks);
+    return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- heap hook
+
+namespace heap {
+
+// A small probe thread takes one step of an enumeration (which enters
+// g_lock) when asked; asked from inside a heap call, it finishes only if the
+// caller does not hold g_lock there.
+class LockProbe {
+public:
+    LockProbe() : pool_(DmiCreatePool()), thread_([this] { run(); }) {}
+    ~LockProbe() {
+        state_.store(kQuit);
+        thread_.join();
+        DmiDestroyPool(pool_);
+    }
+    // False if the probe could not enter g_lock within a generous bound
+    // (a correct caller lets it through at once).
+    bool lockIsFree() {
+        state_.store(kAsked);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (state_.load() != kDone) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        state_.store(kIdle);
+        return true;
+    }
+
+private:
+    enum { kIdle, kAsked, kDone, kQuit };
+    void run() {
+        for (int s; (s = state_.load()) != kQuit;) {
+            if (s != kAsked) {
+                std::this_thread::yield();
+                continue;
+            }
+            DmiGetFirstPoolBlock(pool_, nullptr);
+            state_.store(kDone);
+        }
+    }
+    DmiPool pool_;
+    std::atomic<int> state_{kIdle};
+    std::thread thread_;
+};
+
+constexpr size_t kMax = 512;
+
+struct Log {
+    void *taken[kMax];    // addresses malloc handed out
+    size_t nTaken;
+    void *given[kMax];    // addresses free received (null included)
+    size_t nGiven;
+    size_t requests;      // malloc calls, refused ones included
+    size_t lastRequest;   // the size of the latest one
+    size_t refuseAbove;   // malloc refuses larger requests
+    LockProbe *probe;     // asked inside every malloc and free
+    size_t lockHeld;      // heap calls during which g_lock was held
+};
+
+// Only the thread that arms the hook is watched; the hook itself allocates
+// nothing.
+thread_local bool t_armed = false;
+Log g_log;
+
+void reset() {
+    g_log = Log{};
+    g_log.refuseAbove = SIZE_MAX;
+}
+
+void probe() {
+    if (g_log.probe && !g_log.probe->lockIsFree()) ++g_log.lockHeld;
+}
+
+// Watches the calling thread's heap calls for its lifetime.
+struct Watch {
+    explicit Watch(bool fresh = true) {
+        if (fresh) reset();
+        t_armed = true;
+    }
+    ~Watch() { t_armed = false; }
+};
+
+// Addresses taken but never given back.
+std::vector<void *> outstanding() {
+    std::multiset<void *> live(g_log.taken, g_log.taken + g_log.nTaken);
+    for (size_t i = 0; i < g_log.nGiven; ++i) {
+        auto it = live.find(g_log.given[i]);
+        if (it != live.end()) live.erase(it);
+    }
+    return {live.begin(), live.end()};
+}
+
+}  // namespace heap
+
+#ifdef POOL_TEST_HEAP_HOOK
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void __libc_free(void *block);
+
+extern "C" void *malloc(size_t size) noexcept {
+    if (!heap::t_armed) return __libc_malloc(size);
+    heap::t_armed = false;
+    heap::probe();
+    heap::Log &log = heap::g_log;
+    ++log.requests;
+    log.lastRequest = size;
+    void *p = size > log.refuseAbove ? nullptr : __libc_malloc(size);
+    if (p && log.nTaken < heap::kMax) log.taken[log.nTaken++] = p;
+    heap::t_armed = true;
+    return p;
+}
+
+extern "C" void free(void *block) noexcept {
+    if (heap::t_armed) {
+        heap::t_armed = false;
+        heap::probe();
+        if (heap::g_log.nGiven < heap::kMax) heap::g_log.given[heap::g_log.nGiven++] = block;
+        heap::t_armed = true;
+    }
+    __libc_free(block);
+}
+#endif
+
+namespace heap {
+// Whether the hook sees this thread's heap calls: not where a sanitizer or
+// valgrind puts its own heap in place of glibc's (their leak checks cover
+// what the hook would prove).
+bool hooked() {
+#ifdef POOL_TEST_HEAP_HOOK
+    static const bool seen = [] {
+        const Log saved = g_log;
+        const bool armed = t_armed;
+        void *(*volatile m)(size_t) = std::malloc;
+        void (*volatile f)(void *) = std::free;
+        bool ok;
+        {
+            Watch watch;
+            f(m(1));
+            ok = g_log.requests == 1 && g_log.nGiven == 1;
+        }
+        g_log = saved;
+        t_armed = armed;
+        return ok;
+    }();
+    return seen;
+#else
+    return false;
+#endif
+}
+}  // namespace heap
+
+#define REQUIRE_HEAP_HOOK()                                                     \
+    if (!heap::hooked()) GTEST_SKIP() << "the heap is not glibc's own here; " \
+                                         "the leak checker covers this"
+
+// ------------------------------------------------------------------ pools
+
+namespace {
+
+class PoolTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(pool, nullptr); }
+    void TearDown() override {
+        if (pool) {
+            EXPECT_EQ(DmiDestroyPool(pool), DmiErrNone);
+        }
+    }
+
+    void *alloc(uint32_t size) {
+        DmiStatus st = kUnset;
+        void *b = DmiPoolAlloc(size, pool, &st);
+        EXPECT_NE(b, nullptr);
+        EXPECT_EQ(st, DmiErrNone);
+        // Every requested byte is the caller's: fill them all; a block too
+        // short, or caller bytes over the header, would break the links.
+        if (b) std::memset(b, 0xC3, size);
+        return b;
+    }
+
+    DmiPool pool = DmiCreatePool();
+};
+
+TEST_F(PoolTest, NewPoolHasNoBlocks) {
+    DmiStatus st = kUnset;
+    EXPECT_EQ(DmiGetFirstPoolBlock(pool, &st), nullptr);
+    EXPECT_EQ(st, DmiErrNoMoreBlocks);
+    EXPECT_EQ(DmiGetFirstPoolBlock(pool, nullptr), nullptr);
+}
+
+TEST_F(PoolTest, EnumerationYieldsTheAllocatedAddressesOldestFirst) {
+    void *x = alloc(24), *y = alloc(1), *z = alloc(300);
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x, y, z}));
+    // Caller bytes are aligned as well as the heap's own blocks.
+    for (void *b : {x, y, z}) EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % alignof(std::max_align_t), 0u);
+
+    // Past the end, repeatedly: null and DmiErrNoMoreBlocks, nothing changes.
+    for (int i = 0; i < 2; ++i) {
+        DmiStatus st = kUnset;
+        EXPECT_EQ(DmiGetNextPoolBlock(z, pool, &st), nullptr);
+        EXPECT_EQ(st, DmiErrNoMoreBlocks);
+        EXPECT_EQ(DmiGetNextPoolBlock(z, pool, nullptr), nullptr);
+    }
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x, y, z}));
+    DmiStatus st = kUnset;
+    EXPECT_EQ(DmiGetNextPoolBlock(x, pool, &st), y);
+    EXPECT_EQ(st, DmiErrNone);
+}
+
+TEST_F(PoolTest, ReleaseFromAnywhere) {
+    struct Case {
+        const char *what;
+        size_t released;
+    };
+    for (const Case &c : {Case{"front", 0}, Case{"middle", 1}, Case{"back", 2}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<void *> live{alloc(8), alloc(16), alloc(32)};
+        EXPECT_EQ(DmiPoolFree(live[c.released], pool), DmiErrNone);
+        live.erase(live.begin() + static_cast<ptrdiff_t>(c.released));
+        EXPECT_EQ(blocksOf(pool), live);
+        // A new block still joins at the tail.
+        live.push_back(alloc(4));
+        EXPECT_EQ(blocksOf(pool), live);
+        for (void *b : live) EXPECT_EQ(DmiPoolFree(b, pool), DmiErrNone);
+        EXPECT_TRUE(blocksOf(pool).empty());
+    }
+}
+
+TEST_F(PoolTest, ReleasingNullChangesNothing) {
+    void *x = alloc(8);
+    EXPECT_EQ(DmiPoolFree(nullptr, pool), DmiErrNone);
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x}));
+}
+
+TEST_F(PoolTest, ZeroByteBlockTakesPart) {
+    void *x = alloc(8), *empty = alloc(0), *z = alloc(8);
+    EXPECT_NE(empty, x);
+    EXPECT_NE(empty, z);
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x, empty, z}));
+    EXPECT_EQ(DmiPoolFree(empty, pool), DmiErrNone);
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x, z}));
+}
+
+// A byte count whose header would not fit the 32-bit count is refused
+// before the heap is asked (unchecked, it would wrap to a tiny block), and
+// the pool stays as it was.
+TEST_F(PoolTest, SizeWhoseHeaderOverflowsIsRefused) {
+    void *x = alloc(8);
+    for (uint32_t size : {UINT32_MAX, UINT32_MAX - kHeader + 1, UINT32_MAX - 1}) {
+        SCOPED_TRACE(size);
+        DmiStatus st = kUnset;
+        void *b;
+        {
+            heap::Watch watch;
+            b = DmiPoolAlloc(size, pool, &st);
+        }
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(st, DmiErrOutOfMemory);
+        if (heap::hooked()) {
+            EXPECT_EQ(heap::g_log.requests, 0u) << "the heap was asked";
+        }
+        EXPECT_EQ(DmiPoolAlloc(size, pool, nullptr), nullptr);
+        EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x}));
+    }
+}
+
+// The largest count that fits goes to the heap whole; here the heap refuses
+// it (nothing of 4 GiB is taken) and the pool stays as it was.
+TEST_F(PoolTest, HeapRefusalLeavesThePoolAlone) {
+    REQUIRE_HEAP_HOOK();
+    void *x = alloc(8);
+    DmiStatus st = kUnset;
+    void *b;
+    {
+        heap::Watch watch;
+        heap::g_log.refuseAbove = 1u << 20;
+        b = DmiPoolAlloc(UINT32_MAX - kHeader, pool, &st);
+    }
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(st, DmiErrOutOfMemory);
+    EXPECT_EQ(heap::g_log.requests, 1u);
+    EXPECT_EQ(heap::g_log.lastRequest, size_t{UINT32_MAX});
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x}));
+}
+
+TEST(Pool, DestroyWithBlocksLeftReturnsEveryHeapBlock) {
+    REQUIRE_HEAP_HOOK();
+    DmiStatus st = DmiErrNone;
+    size_t blocks = 0;
+    {
+        heap::Watch watch;
+        DmiPool pool = DmiCreatePool();
+        ASSERT_NE(pool, nullptr);
+        for (uint32_t size : {0u, 1u, 24u, 1000u, 300000u}) blocks += DmiPoolAlloc(size, pool, &st) != nullptr;
+        void *gone = DmiPoolAlloc(40, pool, &st);
+        DmiPoolFree(gone, pool);
+        st = DmiDestroyPool(pool);
+    }
+    EXPECT_EQ(st, DmiErrNone);
+    EXPECT_EQ(blocks, 5u);
+    EXPECT_EQ(heap::g_log.nTaken, blocks + 2) << "the sentinel and one heap block per allocation";
+    EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " heap block(s) of the pool left";
+}
+
+// Allocation and release do their heap work outside g_lock; a probe thread
+// enters it from inside each heap call.
+TEST(Pool, HeapCallsOfAllocAndFreeRunOutsideTheLock) {
+    REQUIRE_HEAP_HOOK();
+    DmiPool pool = DmiCreatePool();
+    ASSERT_NE(pool, nullptr);
+    heap::LockProbe probe;
+    DmiStatus st = kUnset;
+    void *b;
+    {
+        heap::Watch watch;
+        heap::g_log.probe = &probe;
+        b = DmiPoolAlloc(16, pool, &st);
+        DmiPoolFree(b, pool);
+        heap::g_log.probe = nullptr;
+    }
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(heap::g_log.requests, 1u);
+    EXPECT_EQ(heap::g_log.nGiven, 1u);
+    EXPECT_EQ(heap::g_log.lockHeld, 0u) << "g_lock held during a heap call";
+    EXPECT_EQ(DmiDestroyPool(pool), DmiErrNone);
+}
+
+// ------------------------------------------------------ pool descriptors
+
+int g_errorCalls = 0;
+DmiStatus g_lastError = 0;
+void countError(DmiStatus status) {
+    ++g_errorCalls;
+    g_lastError = status;
+}
+
+TEST(PoolMemDsc, BindsANewPoolAndStoresOnErrorUnchanged) {
+    for (DmiErrorFn onError : {DmiErrorFn{nullptr}, DmiErrorFn{countError}}) {
+        SCOPED_TRACE(onError ? "with onError" : "without onError");
+        DmiStatus st = kUnset;
+        DmiMemDsc *dsc = DmiCreatePoolMemDsc(onError, &st);
+        ASSERT_NE(dsc, nullptr);
+        EXPECT_EQ(st, DmiErrNone);
+        EXPECT_EQ(dsc->allocate, DmiAllocFn{DmiPoolAlloc});
+        EXPECT_EQ(dsc->release, DmiFreeFn{DmiPoolFree});
+        EXPECT_EQ(dsc->onError, onError);
+        ASSERT_NE(dsc->context, nullptr);
+
+        // The context is the pool: a block through the descriptor is its
+        // block, and DmiFree takes it out again.
+        st = kUnset;
+        EXPECT_EQ(DmiGetFirstPoolBlock(dsc->context, &st), nullptr);
+        EXPECT_EQ(st, DmiErrNoMoreBlocks);
+        void *b = DmiAlloc(12, dsc, &st);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(blocksOf(dsc->context), (std::vector<void *>{b}));
+        EXPECT_EQ(DmiFree(b, dsc), DmiErrNone);
+        EXPECT_TRUE(blocksOf(dsc->context).empty());
+
+        // A refused block reaches onError once, with DmiErrOutOfMemory.
+        g_errorCalls = 0;
+        EXPECT_EQ(DmiAlloc(UINT32_MAX, dsc, &st), nullptr);
+        EXPECT_EQ(st, DmiErrOutOfMemory);
+        EXPECT_EQ(g_errorCalls, onError ? 1 : 0);
+        if (onError) {
+            EXPECT_EQ(g_lastError, DmiErrOutOfMemory);
+        }
+        EXPECT_TRUE(blocksOf(dsc->context).empty());
+
+        EXPECT_EQ(DmiDestroyPoolMemDsc(dsc), DmiErrNone);
+    }
+    DmiMemDsc *quiet = DmiCreatePoolMemDsc(nullptr, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(DmiDestroyPoolMemDsc(quiet), DmiErrNone);
+}
+
+// A row of attribute values with strings, a timestamp and a key list.
+void buildRow(DmiMemDsc *dsc, DmiRowData **out) {
+    DmiStatus st = kUnset;
+    DmiRowData *row = *out = DmiNewRowData(dsc, &st);
+    ASSERT_NE(row, nullptr);
+    row->compId = 3;
+    row->groupId = 9;
+    row->className = DmiNewString("Maker|Disk|1.0", dsc, &st);
+    row->keyList = DmiNewAttributeValues(1, dsc, &st);
+    row->values = DmiNewAttributeValues(3, dsc, &st);
+    ASSERT_TRUE(row->className && row->keyList && row->values);
+    row->keyList->list[0].id = 1;
+    row->keyList->list[0].data.type = DMI_TYPE_STRING;
+    row->keyList->list[0].data.value.string = DmiNewString("disk0", dsc, &st);
+    row->values->list[0].id = 1;
+    row->values->list[0].data.type = DMI_TYPE_INTEGER;
+    row->values->list[0].data.value.integer = 42;
+    row->values->list[1].id = 2;
+    row->values->list[1].data.type = DMI_TYPE_OCTETSTRING;
+    row->values->list[1].data.value.octetString = DmiNewOctetString(3, "\x01\x00\x02", dsc, &st);
+    row->values->list[2].id = 3;
+    row->values->list[2].data.type = DMI_TYPE_DATE;
+    row->values->list[2].data.value.date = DmiNewTimestamp(dsc, &st);
+    ASSERT_TRUE(row->keyList->list[0].data.value.string && row->values->list[1].data.value.octetString &&
+                row->values->list[2].data.value.date);
+}
+
+using Paths = std::map<std::string, const void *>;
+
+void addString(const DmiString *s, const std::string &name, Paths &out) {
+    if (!s) return;
+    out[name] = s;
+    if (s->body) out[name + ".body"] = s->body;
+}
+
+void addValues(const DmiAttributeValues *v, const std::string &name, Paths &out) {
+    if (!v) return;
+    out[name] = v;
+    if (v->list) out[name + ".list"] = v->list;
+    for (uint32_t i = 0; i < v->count; ++i) {
+        const DmiDataUnion &d = v->list[i].data;
+        const std::string at = name + "[" + std::to_string(i) + "]";
+        if (d.type == DMI_TYPE_STRING || d.type == DMI_TYPE_OCTETSTRING) addString(d.value.string, at, out);
+        if (d.type == DMI_TYPE_DATE && d.value.date) out[at] = d.value.date;
+    }
+}
+
+// Every block of a row's tree, by its place in the tree.
+void addRow(const DmiRowData *row, const std::string &name, Paths &out) {
+    out[name] = row;
+    addString(row->className, name + ".className", out);
+    addValues(row->keyList, name + ".keyList", out);
+    addValues(row->values, name + ".values", out);
+}
+
+// The tree is built, duplicated and part of it released again through a
+// recorder, then the same through a pool descriptor: the pool's enumeration
+// is the recorder's allocation order, block for block, and the pool's
+// destruction gives the heap back everything.
+TEST(PoolMemDsc, RecordTreeIsMetBlockForBlockAndReleasedWhole) {
+    // Which part of the tree each allocation was, in allocation order.
+    std::vector<std::string> order;
+    {
+        RecordingDsc rec;
+        DmiRowData *row = nullptr, *dup = nullptr;
+        buildRow(rec, &row);
+        ASSERT_EQ(DmiDupRowData(&dup, row, rec), DmiErrNone);
+        Paths paths;
+        addRow(row, "row", paths);
+        addRow(dup, "dup", paths);
+        std::map<const void *, std::string> where;
+        for (auto &[name, p] : paths) where[p] = name;
+        for (const Call &c : rec.calls()) {
+            ASSERT_EQ(c.kind, Call::Alloc);
+            ASSERT_TRUE(where.count(c.block)) << "an allocation outside the tree";
+            order.push_back(where[c.block]);
+        }
+        EXPECT_EQ(order.size(), paths.size());
+        EXPECT_EQ(DmiFreeRowData(dup, rec), DmiErrNone);
+        EXPECT_EQ(DmiFreeRowData(row, rec), DmiErrNone);
+    }
+    ASSERT_GE(order.size(), 12u);
+
+    DmiStatus st = kUnset;
+    DmiMemDsc *dsc;
+    DmiRowData *row = nullptr, *dup = nullptr;
+    {
+        heap::Watch watch;
+        dsc = DmiCreatePoolMemDsc(nullptr, &st);
+    }
+    ASSERT_NE(dsc, nullptr);
+    {
+        heap::Watch watch(false);
+        buildRow(dsc, &row);
+        st = DmiDupRowData(&dup, row, dsc);
+    }
+    ASSERT_EQ(st, DmiErrNone);
+    Paths paths;
+    addRow(row, "row", paths);
+    addRow(dup, "dup", paths);
+    std::vector<void *> expected, rowOnly;
+    for (const std::string &name : order) {
+        expected.push_back(const_cast<void *>(paths.at(name)));
+        if (name.rfind("row", 0) == 0) rowOnly.push_back(expected.back());
+    }
+    EXPECT_EQ(blocksOf(dsc->context), expected);
+
+    // DmiFree through the descriptor takes the duplicate's blocks out.
+    {
+        heap::Watch watch(false);
+        st = DmiFreeRowData(dup, dsc);
+    }
+    EXPECT_EQ(st, DmiErrNone);
+    EXPECT_EQ(blocksOf(dsc->context), rowOnly);
+
+    {
+        heap::Watch watch(false);
+        st = DmiDestroyPoolMemDsc(dsc);
+    }
+    EXPECT_EQ(st, DmiErrNone);
+    if (heap::hooked()) {
+        EXPECT_EQ(heap::g_log.nTaken, order.size() + 2) << "descriptor record, sentinel and one block per allocation";
+        EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " heap block(s) left";
+    }
+}
+
+}  // namespace
