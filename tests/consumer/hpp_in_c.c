@@ -1,0 +1,3 @@
+/* Must not compile: tessrel.hpp is for C++ only. */
+#include <tessrel.hpp>
+int main(void) { return 0; }
