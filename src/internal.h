@@ -12,6 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+// The dispatch is inlined into every record operation even where the
+// compiler would not: a record's size is then a constant at its zero fill
+// (a few stores instead of a memset call), and no call is made per block.
+#define TESSREL_INLINE [[gnu::always_inline]] inline
+
 #if defined(_WIN32)
 #  define TESSREL_HIDDEN
 #else
@@ -37,7 +42,7 @@ inline void *sysAlloc(uint32_t size, DmiStatus *status) noexcept {
     return p;
 }
 
-inline void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+TESSREL_INLINE void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
     dsc = resolve(dsc);
     // The system descriptor never changes and has no onError: call the heap
     // directly; it sees exactly the calls DmiSysAlloc would make.
@@ -50,13 +55,13 @@ inline void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
     return p;
 }
 
-inline void *allocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+TESSREL_INLINE void *allocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
     void *p = alloc(size, dsc, status);
     if (p) std::memset(p, 0, size);
     return p;
 }
 
-inline DmiStatus release(void *block, DmiMemDsc *dsc) noexcept {
+TESSREL_INLINE DmiStatus release(void *block, DmiMemDsc *dsc) noexcept {
     if (!block) return DmiErrNone;
     dsc = resolve(dsc);
     if (dsc == &g_sysMemDsc) {

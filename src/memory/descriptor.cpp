@@ -10,6 +10,12 @@
 namespace tessrel::detail {
 
 constinit DmiMemDsc g_sysMemDsc = {DmiSysAlloc, DmiSysFree, nullptr, nullptr};
+// The process default: one pointer, never null (it starts as the system
+// descriptor, and DmiSetDefaultMemDsc ignores null). It is stored with
+// release and loaded with acquire instead of being read under g_lock: a
+// descriptor that one thread sets is seen, with its fields, by every later
+// call of any thread, and no default allocation of any thread queues on the
+// process-wide lock. g_lock guards pool links only.
 constinit std::atomic<DmiMemDsc *> g_defaultMemDsc{&g_sysMemDsc};
 
 }  // namespace tessrel::detail

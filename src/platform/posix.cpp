@@ -9,6 +9,13 @@
 #  define _GNU_SOURCE 1
 #endif
 #include <pthread.h>
+#if defined(__linux__)
+#  include <linux/futex.h>
+#  include <sys/syscall.h>
+#  include <unistd.h>
+#endif
+
+#include <atomic>
 
 #include "internal.h"
 #include "platform/platform.h"
@@ -16,11 +23,59 @@
 namespace tessrel::platform {
 namespace {
 
-// Statically initialised, so the lock works before process attach. The
-// adaptive kind spins briefly before it sleeps: holds are a few pointer
-// writes, except a pool's destruction.
-#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
-constinit pthread_mutex_t g_mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+// ---------------------------------------------------------------- lock
+// g_lock's holds are a few pointer writes, contended across threads, except
+// DmiDestroyPool, which holds it through a whole pool's frees. On Linux it
+// is one word (0 free, 1 held, 2 held and a waiter may sleep): a free lock
+// costs one compare-exchange; a waiter spins with exponential backoff and a
+// per-thread jitter, so spinners do not retry in step, for a bounded budget
+// (kSpinBudget pauses, some tens of microseconds), then sleeps on the futex.
+// On the pool benchmark at 1-8 threads this beat glibc's plain and adaptive
+// mutexes, uncontended and contended. Statically initialised: it works
+// before process attach and needs no creation or deletion.
+#if defined(__linux__)
+// A cache line of its own: contended writes to it slow no other global.
+struct alignas(64) LockWord {
+    std::atomic<uint32_t> value{0};
+};
+constinit LockWord g_lock;
+std::atomic<uint32_t> &g_lockWord = g_lock.value;
+constexpr uint32_t kSpinBudget = 1000;
+constexpr uint32_t kMaxBackoff = 64;
+
+inline void cpuRelax() noexcept {
+#  if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#  elif defined(__aarch64__)
+    asm volatile("yield");
+#  endif
+}
+
+void futex(int op, uint32_t value) noexcept {
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&g_lockWord), op, value, nullptr, nullptr, 0);
+}
+
+bool tryTake() noexcept {
+    uint32_t expected = 0;
+    return g_lockWord.load(std::memory_order_relaxed) == 0 &&
+           g_lockWord.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+__attribute__((noinline)) void lockContended() noexcept {
+    uint32_t backoff = 1;
+    // Stacks differ between threads, and so does this.
+    const auto jitter = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&backoff) >> 6);
+    for (uint32_t spent = 0; spent < kSpinBudget;) {
+        uint32_t n = backoff + (jitter & (backoff - 1));
+        spent += n;
+        while (n--) cpuRelax();
+        if (backoff < kMaxBackoff) backoff *= 2;
+        if (tryTake()) return;
+    }
+    // Sleep. Whoever takes the word from here on marks it 2, so that the
+    // holder's release wakes the next sleeper.
+    while (g_lockWord.exchange(2, std::memory_order_acquire) != 0) futex(FUTEX_WAIT_PRIVATE, 2);
+}
 #else
 constinit pthread_mutex_t g_mutex = PTHREAD_MUTEX_INITIALIZER;
 #endif
@@ -40,19 +95,24 @@ __attribute__((destructor)) void moduleUnload() { TessrelMain(nullptr, 0, nullpt
 
 }  // namespace
 
-void lockInit() noexcept {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-#endif
-    pthread_mutex_init(&g_mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
+#if defined(__linux__)
+void lockInit() noexcept {}
+void lockEnter() noexcept {
+    uint32_t expected = 0;
+    if (!g_lockWord.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        lockContended();
 }
-
+void lockLeave() noexcept {
+    if (g_lockWord.exchange(0, std::memory_order_release) == 2) futex(FUTEX_WAKE_PRIVATE, 1);
+}
+void lockDestroy() noexcept {}
+#else
+void lockInit() noexcept {}
 void lockEnter() noexcept { pthread_mutex_lock(&g_mutex); }
 void lockLeave() noexcept { pthread_mutex_unlock(&g_mutex); }
-void lockDestroy() noexcept { pthread_mutex_destroy(&g_mutex); }
+void lockDestroy() noexcept {}  // a statically initialised mutex needs none
+#endif
+// ------------------------------------------------------------ end of lock
 
 TlsIndex tlsAlloc() noexcept {
     pthread_key_t key;

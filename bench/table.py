@@ -1,0 +1,72 @@
+"""Prints the table of a benchmark run (Google Benchmark JSON, medians)."""
+import json
+import sys
+
+TREE_PATHS = [
+    ("malloc_floor", "malloc floor (17+2 blocks, malloc+memcpy, free each)"),
+    ("memcpy_floor", "memcpy floor (payload into one buffer)"),
+    ("system", "system descriptor: dup + DmiFree"),
+    ("null_default", "null default: dup + DmiFree"),
+    ("pool_destroy", "pool descriptor: dup + DmiDestroyPoolMemDsc"),
+    ("pool_walk_destroy", "pool descriptor: dup + DmiFree walk + destroy"),
+    ("bump_walk", "caller's bump descriptor: dup + DmiFree walk"),
+    ("arena", "ArenaMemDsc: dup + destroying the arena"),
+    ("talloc", "talloc: same blocks, one talloc_free"),
+    ("apr", "APR pool: same blocks, one apr_pool_destroy"),
+]
+PAIRS = [("malloc", "malloc + free"), ("named", "DmiAlloc + DmiFree, named"),
+         ("null", "DmiAlloc + DmiFree, null"), ("pool", "DmiPoolAlloc + DmiPoolFree")]
+THREADS = [("malloc", "malloc + free"), ("null", "DmiAlloc + DmiFree, null"),
+           ("pool", "DmiPoolAlloc + DmiPoolFree, one pool")]
+
+
+def main(path):
+    with open(path) as f:
+        run = json.load(f)
+    med = {b["run_name"]: b for b in run["benchmarks"]
+           if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"}
+    ctx = run["context"]
+    print(f"{ctx.get('num_cpus')} CPUs at {ctx.get('mhz_per_cpu')} MHz; medians of "
+          f"{next(iter(med.values()))['repetitions'] if med else 0} repetitions")
+
+    rows = sorted({int(n.split("/")[1]) for n in med if n.startswith("Tree_")})
+    print("\nReference tree: ns per row, and x = ratio to the malloc floor at the same size")
+    print(f"{'':52} {'rows':>7} {'dup':>7} {'x':>5} {'release':>8} {'x':>5} {'both':>7} {'x':>5}")
+    for r in rows:
+        floor = med.get(f"Tree_malloc_floor/{r}/manual_time")
+        for key, label in TREE_PATHS:
+            b = med.get(f"Tree_{key}/{r}/manual_time")
+            if not b:
+                continue
+            cells = []
+            for c in ("dup_ns_row", "rel_ns_row", "both_ns_row"):
+                v = b[c]
+                ratio = v / floor[c] if floor and floor[c] > 0 else float("nan")
+                cells.append(f"{v:7.1f} {ratio:5.2f}")
+            print(f"{label:52} {r:7} " + "  ".join(cells))
+        print()
+
+    print("One 32-byte allocation and its release, single thread")
+    base = med.get("Alloc32/malloc")
+    for key, label in PAIRS:
+        b = med.get(f"Alloc32/{key}")
+        if b and base:
+            print(f"{label:52} {b['real_time']:7.1f} ns {b['real_time'] / base['real_time']:5.2f}x")
+
+    print("\nThreads: million pairs per second (all threads), and the ratio to malloc + free")
+    counts = sorted({int(n.rsplit(":", 1)[1]) for n in med if n.startswith("Threads/")})
+    print(f"{'':52} " + " ".join(f"{f'{t} thr':>14}" for t in counts))
+    for key, label in THREADS:
+        cells = []
+        for t in counts:
+            b = med.get(f"Threads/{key}/real_time/threads:{t}")
+            m = med.get(f"Threads/malloc/real_time/threads:{t}")
+            if b and m:
+                cells.append(f"{b['items_per_second'] / 1e6:7.1f} {b['items_per_second'] / m['items_per_second']:5.2f}x")
+            else:
+                cells.append(f"{'-':>14}")
+        print(f"{label:52} " + " ".join(cells))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,126 @@
+// tessrel::ArenaMemDsc: a caller-side memory descriptor that carves blocks
+// out of large chunks taken from the heap. Its release does nothing; its
+// destruction returns every chunk at once. A whole record tree built through
+// it costs a pointer bump per block and one free per chunk.
+//
+//     tessrel::ArenaMemDsc arena;
+//     DmiMultiRowData *copy;
+//     if (DmiDupMultiRowData(&copy, rows, arena, nullptr) == DmiErrNone) use(copy);
+//     // leaving the scope releases the copy: no DmiFreeMultiRowData needed
+//
+// One arena serves one thread at a time (it takes no lock). Blocks are
+// aligned as the heap aligns its own (alignof(std::max_align_t)). A block
+// larger than a quarter of a chunk gets a chunk of its own, so the current
+// chunk's room is not wasted. A chunk the source refuses makes the allocation
+// fail with DmiErrOutOfMemory (and the descriptor's onError, if given, runs).
+//
+// C++17, header-only, no exceptions; needs nothing but the C runtime.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "tessrel.h"
+
+namespace tessrel {
+
+class ArenaMemDsc {
+public:
+    // Where chunks come from: the heap unless a caller (a test, say) brings
+    // its own. allocate returns null when it cannot give `bytes`.
+    struct ChunkSource {
+        void *(*allocate)(std::size_t bytes, void *context);
+        void (*release)(void *chunk, void *context);
+        void *context;
+    };
+    static ChunkSource heapChunks() noexcept { return {heapAllocate, heapRelease, nullptr}; }
+
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kDefaultChunkBytes = 64 * 1024;
+
+    explicit ArenaMemDsc(std::size_t chunkBytes = kDefaultChunkBytes, ChunkSource source = heapChunks(),
+                         DmiErrorFn onError = nullptr) noexcept
+        : dsc_{allocateFn, releaseFn, onError, this}, source_(source),
+          chunkBytes_(chunkBytes < 4 * kAlign ? 4 * kAlign : chunkBytes) {}
+    ~ArenaMemDsc() { reset(); }
+    ArenaMemDsc(const ArenaMemDsc &) = delete;
+    ArenaMemDsc &operator=(const ArenaMemDsc &) = delete;
+
+    DmiMemDsc *dsc() noexcept { return &dsc_; }
+    operator DmiMemDsc *() noexcept { return &dsc_; }
+
+    // Returns every chunk: every block handed out so far becomes invalid.
+    void reset() noexcept {
+        while (chunks_) {
+            Chunk *prev = chunks_->prev;
+            source_.release(chunks_, source_.context);
+            chunks_ = prev;
+        }
+        cur_ = end_ = nullptr;
+    }
+
+    // Chunks taken from the source and not yet returned.
+    std::size_t chunkCount() const noexcept {
+        std::size_t n = 0;
+        for (const Chunk *c = chunks_; c; c = c->prev) ++n;
+        return n;
+    }
+
+private:
+    struct Chunk {
+        Chunk *prev;
+    };
+    // The first block of a chunk starts this far in, keeping its alignment.
+    static constexpr std::size_t kHeader = (sizeof(Chunk) + kAlign - 1) & ~(kAlign - 1);
+
+    static void *heapAllocate(std::size_t bytes, void *) noexcept { return std::malloc(bytes); }
+    static void heapRelease(void *chunk, void *) noexcept { std::free(chunk); }
+
+    static void *allocateFn(uint32_t size, void *context, DmiStatus *status) noexcept {
+        auto *a = static_cast<ArenaMemDsc *>(context);
+        // Zero bytes still get a block of their own address.
+        std::size_t need = ((size ? std::size_t{size} : 1) + kAlign - 1) & ~(kAlign - 1);
+        if (need <= static_cast<std::size_t>(a->end_ - a->cur_)) {
+            void *p = a->cur_;
+            a->cur_ += need;
+            return p;
+        }
+        return a->grow(need, status);
+    }
+    static DmiStatus releaseFn(void *, void *) noexcept { return DmiErrNone; }
+
+#if defined(__GNUC__)
+    // Out of line, so that the bump above needs no registers saved.
+    __attribute__((noinline))
+#endif
+    void *grow(std::size_t need, DmiStatus *status) noexcept {
+        // A big block gets a chunk of exactly its size; the current chunk
+        // keeps serving the small ones.
+        bool own = need > chunkBytes_ / 4;
+        std::size_t bytes = own ? kHeader + need : chunkBytes_;
+        auto *c = need <= SIZE_MAX - kHeader ? static_cast<Chunk *>(source_.allocate(bytes, source_.context))
+                                             : nullptr;
+        if (!c) {
+            if (status) *status = DmiErrOutOfMemory;
+            return nullptr;
+        }
+        c->prev = chunks_;
+        chunks_ = c;
+        char *p = reinterpret_cast<char *>(c) + kHeader;
+        if (!own) {
+            cur_ = p + need;
+            end_ = reinterpret_cast<char *>(c) + bytes;
+        }
+        return p;
+    }
+
+    DmiMemDsc dsc_;
+    ChunkSource source_;
+    std::size_t chunkBytes_;
+    char *cur_ = nullptr;
+    char *end_ = nullptr;
+    Chunk *chunks_ = nullptr;
+};
+
+}  // namespace tessrel
