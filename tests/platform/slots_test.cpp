@@ -3,13 +3,13 @@
 // ends.
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "slot_helpers.h"
 #include "support/recording.h"
+#include "support/sync.h"
 
 using namespace tessrel::test;
 
@@ -83,7 +83,7 @@ TEST(Slots, ParkingNullMakesTheTable) {
 
 TEST(Slots, ThreadsSeeOnlyTheirOwnSlots) {
     // Both threads are alive together, each with a table, at every step.
-    std::barrier sync(2);
+    tessrel::test::Barrier sync(2);
     auto worker = [&](uint32_t mine, uint32_t other) {
         EXPECT_EQ(DmiSetMemDsc(&parked[mine], mine), DmiErrNone);
         sync.arrive_and_wait();
@@ -133,7 +133,7 @@ TEST(Slots, EndedThreadsGiveTheirTablesBack) {
     constexpr int kThreads = 64;
     const auto before = slotTables();
     std::vector<void *> tables(kThreads);
-    std::barrier parkedAll(kThreads + 1), done(kThreads + 1);
+    tessrel::test::Barrier parkedAll(kThreads + 1), done(kThreads + 1);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <latch>
 #include <ostream>
 #include <thread>
 
 #include "slot_helpers.h"
+#include "support/sync.h"
 
 using namespace tessrel::test;
 using tessrel::detail::g_startupFaults;
@@ -182,7 +182,7 @@ TEST_F(Startup, RefusedStoreGivesTheNewTableBack) {
 TEST_F(Startup, TableThatCannotBeDetachedStaysUntilProcessDetach) {
     const auto before = slotTables();
     void *table = nullptr;
-    std::latch detachFailed(1), tornDown(1);
+    tessrel::test::Latch detachFailed(1), tornDown(1);
     std::thread t([&] {
         ASSERT_EQ(DmiSetMemDsc(&parked, 6), DmiErrNone);
         table = ownTable();

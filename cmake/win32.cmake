@@ -1,0 +1,21 @@
+# The Windows DLL, included from the top-level CMakeLists.txt when WIN32.
+#
+# tessrel.dll takes its exports, ordinals and the two aliases from the .def
+# alone, has TessrelMain itself for its entry point (which runs the C
+# runtime's start-up, see src/platform/win32.cpp), and imports nothing but
+# KERNEL32 and the C runtime: no libgcc, C++ runtime or winpthread DLL.
+
+# Programs and the DLL in one folder, so that every test program finds
+# tessrel.dll beside it.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set_target_properties(tessrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+if(TESSREL_LIBRARY_TYPE STREQUAL "SHARED")
+  set_target_properties(tessrel PROPERTIES PREFIX "" OUTPUT_NAME tessrel)
+  target_link_options(tessrel PRIVATE
+    "${TESSREL_DEF}"
+    -Wl,--entry=TessrelMain
+    -static-libgcc
+    -Wl,--no-undefined)
+  set_property(TARGET tessrel APPEND PROPERTY LINK_DEPENDS "${TESSREL_DEF}")
+endif()

@@ -1,0 +1,112 @@
+// Win32 platform layer.
+//
+// The loader's notifications: in tessrel.dll, TessrelMain is the entry point
+// itself (-Wl,--entry=TessrelMain, cmake/win32.cmake), and runtimeStep runs
+// the C runtime's per-module start-up and shut-down for it by calling
+// mingw-w64's DllMainCRTStartup, whose _CRT_INIT and __main together are the
+// whole of it (_CRT_INIT alone skips GCC's static constructors). The
+// DllMain that DllMainCRTStartup ends in has nothing to do: the library's
+// own work is TessrelMain's.
+//
+// A static library (TESSREL_STATIC: the internal library of the tests, or a
+// static tessrel) has no entry point of its own. There a module constructor
+// and destructor deliver process attach and detach, a TLS callback delivers
+// thread detach on the ending thread, and the host's C runtime is already
+// running, so runtimeStep has nothing to do.
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN 1
+#endif
+#ifndef NOMINMAX
+#  define NOMINMAX 1
+#endif
+#include <windows.h>
+
+#include <atomic>
+
+#include "internal.h"
+#include "platform/platform.h"
+
+namespace tessrel::platform {
+namespace {
+
+// ---------------------------------------------------------------- lock
+// g_lock is a critical section: it spins before it blocks, which suits
+// holds of a few pointer writes (and DmiDestroyPool's longer one). A
+// critical section cannot be initialised statically, so it is made on
+// first use: by lockInit at process attach in the DLL, or by whichever call
+// comes first in a static library, whose constructors run in an order
+// nobody chooses. One acquire load per enter once it exists.
+// The spin count is the one Windows' own heap lock uses; on a pool
+// alloc/free loop under Wine, counts from 0 to 16000 measured alike (the
+// heap's own lock dominates there).
+constexpr DWORD kSpinCount = 4000;
+enum : LONG { kAbsent, kCreating, kReady };
+constinit CRITICAL_SECTION g_section{};
+constinit std::atomic<LONG> g_state{kAbsent};
+
+void ensureLock() noexcept {
+    if (g_state.load(std::memory_order_acquire) == kReady) return;
+    LONG expected = kAbsent;
+    if (g_state.compare_exchange_strong(expected, kCreating, std::memory_order_acquire)) {
+        // Cannot fail since Windows Vista.
+        InitializeCriticalSectionAndSpinCount(&g_section, kSpinCount);
+        g_state.store(kReady, std::memory_order_release);
+        return;
+    }
+    while (g_state.load(std::memory_order_acquire) != kReady) SwitchToThread();
+}
+
+}  // namespace
+
+void lockInit() noexcept { ensureLock(); }
+void lockEnter() noexcept {
+    ensureLock();
+    EnterCriticalSection(&g_section);
+}
+void lockLeave() noexcept { LeaveCriticalSection(&g_section); }
+void lockDestroy() noexcept {
+    if (g_state.load(std::memory_order_acquire) != kReady) return;
+    DeleteCriticalSection(&g_section);
+    g_state.store(kAbsent, std::memory_order_release);
+}
+// ------------------------------------------------------------ end of lock
+
+// TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.
+static_assert(TLS_OUT_OF_INDEXES == kNoTlsIndex);
+
+TlsIndex tlsAlloc() noexcept { return TlsAlloc(); }
+void *tlsGet(TlsIndex index) noexcept { return TlsGetValue(index); }
+bool tlsSet(TlsIndex index, void *value) noexcept { return TlsSetValue(index, value) != 0; }
+void tlsFree(TlsIndex index) noexcept { TlsFree(index); }
+
+#if defined(TESSREL_STATIC)
+namespace {
+__attribute__((constructor)) void moduleLoad() { TessrelMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
+__attribute__((destructor)) void moduleUnload() { TessrelMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
+
+void NTAPI threadEnd(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_THREAD_DETACH) TessrelMain(nullptr, DLL_THREAD_DETACH, nullptr);
+}
+// The loader calls every pointer in the .CRT$XL* sections (between the C
+// runtime's __xl_a and __xl_z) for each thread's attach and detach.
+__attribute__((section(".CRT$XLT"), used)) const PIMAGE_TLS_CALLBACK g_threadEnd = threadEnd;
+}  // namespace
+
+int runtimeStep(void *, uint32_t, void *) noexcept { return 1; }
+#else
+}  // namespace tessrel::platform
+
+extern "C" {
+// mingw-w64's DLL start-up (crtdll.c): the C runtime's per-module work,
+// ending in DllMain.
+BOOL WINAPI DllMainCRTStartup(HANDLE module, DWORD reason, LPVOID reserved);
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+}
+
+namespace tessrel::platform {
+int runtimeStep(void *module, uint32_t reason, void *reserved) noexcept {
+    return DllMainCRTStartup(module, reason, reserved) ? 1 : 0;
+}
+#endif
+
+}  // namespace tessrel::platform

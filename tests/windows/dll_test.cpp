@@ -1,0 +1,340 @@
+// tessrel.dll as a Windows program meets it: loaded with LoadLibrary, its
+// functions found by GetProcAddress, by name and by ordinal.
+//
+// The slot tables of ending threads are watched at the DLL's own import of
+// the C runtime: the DLL's malloc and free entries in its import address
+// table are pointed at counters of this program, so the test sees every
+// block the real DLL takes from and gives back to the heap, through the
+// loader's real DLL_THREAD_DETACH, with nothing built into the DLL for it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tessrel.h"
+
+namespace {
+
+struct Export {
+    std::string name;
+    unsigned ordinal;
+    std::string target;  // for an alias, the function it names again
+};
+
+std::vector<Export> readExports() {
+    std::ifstream in(TESSREL_EXPORTS);
+    std::vector<Export> table;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Export e;
+        if (fields >> e.name >> e.ordinal) {
+            fields >> e.target;
+            table.push_back(e);
+        }
+    }
+    return table;
+}
+
+FARPROC byOrdinal(HMODULE dll, unsigned ordinal) {
+    return GetProcAddress(dll, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)));
+}
+
+// The DLL loaded for one test and unloaded after it.
+class Dll : public ::testing::Test {
+protected:
+    HMODULE dll = nullptr;
+
+    void SetUp() override {
+        dll = LoadLibraryA("tessrel.dll");
+        ASSERT_NE(dll, nullptr) << "LoadLibrary failed: " << GetLastError();
+    }
+    void TearDown() override {
+        if (dll) {
+            EXPECT_TRUE(FreeLibrary(dll));
+        }
+    }
+
+    template <class Fn>
+    Fn *fn(const char *name) {
+        auto *p = reinterpret_cast<Fn *>(reinterpret_cast<void *>(GetProcAddress(dll, name)));
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    }
+};
+
+#define TESSREL_FN(name) fn<decltype(name)>(#name)
+
+TEST_F(Dll, EveryOrdinalIsItsName) {
+    const auto table = readExports();
+    ASSERT_EQ(table.size(), 125u);
+    std::set<FARPROC> distinct;
+    for (const Export &e : table) {
+        FARPROC named = GetProcAddress(dll, e.name.c_str());
+        ASSERT_NE(named, nullptr) << e.name;
+        EXPECT_EQ(byOrdinal(dll, e.ordinal), named) << e.name << " @" << e.ordinal;
+        if (!e.target.empty()) {
+            EXPECT_EQ(named, GetProcAddress(dll, e.target.c_str())) << e.name << " = " << e.target;
+        } else {
+            EXPECT_TRUE(distinct.insert(named).second) << e.name << " shares its address";
+        }
+    }
+    EXPECT_EQ(distinct.size(), 123u);
+}
+
+TEST_F(Dll, OctetStringCopiesAreTheStringFunctions) {
+    EXPECT_EQ(GetProcAddress(dll, "DmiCopyOctetString"), GetProcAddress(dll, "DmiCopyString"));
+    EXPECT_EQ(GetProcAddress(dll, "DmiDupOctetString"), GetProcAddress(dll, "DmiDupString"));
+    EXPECT_EQ(byOrdinal(dll, 434), byOrdinal(dll, 432));
+    EXPECT_EQ(byOrdinal(dll, 435), byOrdinal(dll, 433));
+}
+
+TEST_F(Dll, EmptyOrdinalsResolveToNothing) {
+    std::vector<unsigned> empty = {300, 313};
+    for (unsigned o = 321; o <= 329; ++o) empty.push_back(o);
+    for (unsigned o = 383; o <= 429; ++o) empty.push_back(o);
+    std::set<unsigned> listed;
+    for (const Export &e : readExports()) listed.insert(e.ordinal);
+    for (unsigned o : empty) {
+        EXPECT_EQ(listed.count(o), 0u) << o;
+        EXPECT_EQ(byOrdinal(dll, o), nullptr) << o;
+    }
+    // Nor anything around the table.
+    for (unsigned o = 1; o < 1024; ++o)
+        if (!listed.count(o)) {
+            EXPECT_EQ(byOrdinal(dll, o), nullptr) << o;
+        }
+}
+
+TEST_F(Dll, TheEntryPointIsTessrelMain) {
+    auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(dll);
+    auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(reinterpret_cast<const char *>(dll) + dos->e_lfanew);
+    FARPROC entry = reinterpret_cast<FARPROC>(reinterpret_cast<const char *>(dll) + nt->OptionalHeader.AddressOfEntryPoint);
+    EXPECT_EQ(entry, GetProcAddress(dll, "TessrelMain"));
+}
+
+// ------------------------------------------------------- the DLL's heap
+
+// Every block the DLL holds from malloc, while the hooks are in.
+std::mutex g_heapMutex;
+std::set<void *> g_live;
+std::vector<void *> g_freed;
+
+void *__cdecl countingMalloc(size_t size) {
+    void *p = std::malloc(size);
+    std::lock_guard<std::mutex> lock(g_heapMutex);
+    if (p) g_live.insert(p);
+    return p;
+}
+
+void __cdecl countingFree(void *p) {
+    {
+        std::lock_guard<std::mutex> lock(g_heapMutex);
+        if (p && g_live.erase(p)) g_freed.push_back(p);
+    }
+    std::free(p);
+}
+
+size_t liveBlocks() {
+    std::lock_guard<std::mutex> lock(g_heapMutex);
+    return g_live.size();
+}
+
+// Points the module's import of `name` (from any DLL) at `hook`; false if
+// the module does not import it.
+bool patchImport(HMODULE module, const char *name, void *hook) {
+    auto *base = reinterpret_cast<unsigned char *>(module);
+    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS64 *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    bool patched = false;
+    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; ++imp) {
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA64 *>(base + imp->OriginalFirstThunk);
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA64 *>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) continue;
+            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char *>(byName->Name), name) != 0) continue;
+            DWORD old;
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<ULONGLONG>(hook);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
+            patched = true;
+        }
+    }
+    return patched;
+}
+
+class DllHeap : public Dll {
+protected:
+    void SetUp() override {
+        Dll::SetUp();
+        ASSERT_TRUE(patchImport(dll, "malloc", reinterpret_cast<void *>(countingMalloc)));
+        ASSERT_TRUE(patchImport(dll, "free", reinterpret_cast<void *>(countingFree)));
+        std::lock_guard<std::mutex> lock(g_heapMutex);
+        g_live.clear();
+        g_freed.clear();
+    }
+};
+
+DmiMemDsc g_parked = {};  // an address to park; never called
+
+struct ParkArgs {
+    decltype(&DmiSetMemDsc) set;
+    decltype(&DmiGetMemDsc) get;
+    uint32_t slot;
+    HANDLE parked;   // set by the thread once its descriptor is parked
+    HANDLE release;  // the thread ends once this is set
+    bool ok;
+};
+
+DWORD WINAPI parkAndEnd(void *p) {
+    auto *a = static_cast<ParkArgs *>(p);
+    DmiStatus st = 1;
+    a->ok = a->set(&g_parked, a->slot) == DmiErrNone && a->get(a->slot, &st) == &g_parked && st == DmiErrNone;
+    SetEvent(a->parked);
+    WaitForSingleObject(a->release, INFINITE);
+    if (a->slot % 2) ExitThread(0);  // half of them end without returning
+    return 0;
+}
+
+TEST_F(DllHeap, EndedThreadsGiveTheirTablesBack) {
+    constexpr int kThreads = 12;
+    auto *set = TESSREL_FN(DmiSetMemDsc);
+    auto *get = TESSREL_FN(DmiGetMemDsc);
+    ASSERT_TRUE(set && get);
+    const size_t before = liveBlocks();
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::vector<ParkArgs> args(kThreads);
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        args[i] = {set, get, static_cast<uint32_t>(i), CreateEventA(nullptr, TRUE, FALSE, nullptr), release, false};
+        threads.push_back(CreateThread(nullptr, 0, parkAndEnd, &args[i], 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    for (auto &a : args) ASSERT_EQ(WaitForSingleObject(a.parked, 10000), WAIT_OBJECT_0);
+    // One table each, all alive at once.
+    EXPECT_EQ(liveBlocks(), before + kThreads);
+    SetEvent(release);
+    for (HANDLE t : threads) {
+        ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+        CloseHandle(t);
+    }
+    for (auto &a : args) {
+        EXPECT_TRUE(a.ok) << a.slot;
+        CloseHandle(a.parked);
+    }
+    CloseHandle(release);
+    EXPECT_EQ(liveBlocks(), before);
+    EXPECT_EQ(g_freed.size(), static_cast<size_t>(kThreads));
+}
+
+TEST_F(DllHeap, ThreadsThatNeverParkMakeNoTable) {
+    auto *get = TESSREL_FN(DmiGetMemDsc);
+    ASSERT_TRUE(get);
+    struct Args {
+        decltype(&DmiGetMemDsc) get;
+        bool ok;
+    } args{get, false};
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](void *p) -> DWORD {
+            auto *a = static_cast<Args *>(p);
+            DmiStatus st = 1;
+            a->ok = a->get(15, &st) == nullptr && st == DmiErrNone;
+            return 0;
+        },
+        &args, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
+    CloseHandle(t);
+    EXPECT_TRUE(args.ok);
+    EXPECT_EQ(liveBlocks(), 0u);
+    EXPECT_TRUE(g_freed.empty());
+}
+
+// A table whose thread is still running when the DLL goes is released with
+// the slot pool, and so is every other block the DLL holds.
+TEST_F(DllHeap, UnloadReleasesEverythingTheDllHolds) {
+    auto *set = TESSREL_FN(DmiSetMemDsc);
+    auto *createPool = TESSREL_FN(DmiCreatePoolMemDsc);
+    auto *newString = TESSREL_FN(DmiNewString);
+    ASSERT_TRUE(set && createPool && newString);
+    ASSERT_EQ(set(&g_parked, 3), DmiErrNone);  // this thread outlives the DLL
+    DmiMemDsc *pool = createPool(nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    DmiString *s = newString("kept in the pool", pool, nullptr);
+    ASSERT_NE(s, nullptr);
+    const size_t held = liveBlocks();
+    EXPECT_GE(held, 4u);  // the table, the pool, its descriptor, the string
+    // The pool is the caller's; destroying it gives back all but the table.
+    ASSERT_EQ(TESSREL_FN(DmiDestroyPoolMemDsc)(pool), DmiErrNone);
+    EXPECT_EQ(liveBlocks(), 1u);
+    ASSERT_TRUE(FreeLibrary(dll));
+    dll = nullptr;
+    EXPECT_EQ(liveBlocks(), 0u);
+}
+
+// ------------------------------------------------------------ the loader
+
+TEST(Loader, LoadAndUnloadRepeatedly) {
+    for (int round = 0; round < 40; ++round) {
+        HMODULE dll = LoadLibraryA("tessrel.dll");
+        ASSERT_NE(dll, nullptr) << round;
+        auto *set = reinterpret_cast<decltype(&DmiSetMemDsc)>(reinterpret_cast<void *>(GetProcAddress(dll, "DmiSetMemDsc")));
+        auto *get = reinterpret_cast<decltype(&DmiGetMemDsc)>(reinterpret_cast<void *>(GetProcAddress(dll, "DmiGetMemDsc")));
+        auto *dup = reinterpret_cast<decltype(&DmiDupString)>(reinterpret_cast<void *>(GetProcAddress(dll, "DmiDupString")));
+        auto *newString = reinterpret_cast<decltype(&DmiNewString)>(reinterpret_cast<void *>(GetProcAddress(dll, "DmiNewString")));
+        auto *freeString = reinterpret_cast<decltype(&DmiFreeString)>(reinterpret_cast<void *>(GetProcAddress(dll, "DmiFreeString")));
+        ASSERT_TRUE(set && get && dup && newString && freeString);
+
+        // Every load starts this thread without a table, on a fresh index.
+        DmiStatus st = 1;
+        EXPECT_EQ(get(round % 16, &st), nullptr) << round;
+        EXPECT_EQ(st, DmiErrNone) << round;
+        EXPECT_EQ(set(&g_parked, round % 16), DmiErrNone) << round;
+        EXPECT_EQ(get(round % 16, nullptr), &g_parked) << round;
+
+        DmiString *s = newString("round", nullptr, &st);
+        ASSERT_NE(s, nullptr);
+        DmiString *copy = nullptr;
+        EXPECT_EQ(dup(&copy, s, nullptr), DmiErrNone);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->size, 6u);
+        EXPECT_EQ(std::memcmp(copy->body, "round", 6), 0);
+        EXPECT_EQ(freeString(copy, nullptr), DmiErrNone);
+        EXPECT_EQ(freeString(s, nullptr), DmiErrNone);
+
+        ASSERT_TRUE(FreeLibrary(dll)) << round;
+        EXPECT_EQ(GetModuleHandleA("tessrel.dll"), nullptr) << round << ": still loaded";
+    }
+}
+
+// A second LoadLibrary of a loaded DLL only counts: no second attach, the
+// library's state (here a parked descriptor) carries on until the last
+// FreeLibrary.
+TEST(Loader, NestedLoadsShareOneAttach) {
+    HMODULE outer = LoadLibraryA("tessrel.dll");
+    ASSERT_NE(outer, nullptr);
+    auto *set = reinterpret_cast<decltype(&DmiSetMemDsc)>(reinterpret_cast<void *>(GetProcAddress(outer, "DmiSetMemDsc")));
+    auto *get = reinterpret_cast<decltype(&DmiGetMemDsc)>(reinterpret_cast<void *>(GetProcAddress(outer, "DmiGetMemDsc")));
+    ASSERT_TRUE(set && get);
+    ASSERT_EQ(set(&g_parked, 7), DmiErrNone);
+    HMODULE inner = LoadLibraryA("tessrel.dll");
+    EXPECT_EQ(inner, outer);
+    EXPECT_TRUE(FreeLibrary(inner));
+    EXPECT_EQ(get(7, nullptr), &g_parked);
+    EXPECT_TRUE(FreeLibrary(outer));
+    EXPECT_EQ(GetModuleHandleA("tessrel.dll"), nullptr);
+}
+
+}  // namespace
