@@ -8,6 +8,7 @@
 // entry point, all of which end in TessrelMain.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace tessrel::platform {
@@ -15,9 +16,32 @@ namespace tessrel::platform {
 // The lock works before lockInit (it is statically initialised) and is never
 // entered recursively.
 void lockInit() noexcept;
+void lockDestroy() noexcept;
+
+#if defined(__linux__)
+// On Linux the uncontended lock is one atomic instruction each way, inline
+// in every pool operation; posix.cpp holds the word and the slow paths.
+// The word: 0 free, 1 held, 2 held and a waiter may sleep.
+struct alignas(64) LockWord {
+    std::atomic<uint32_t> value{0};
+};
+__attribute__((visibility("hidden"))) extern LockWord g_lockWord;
+void lockContended() noexcept;  // spin, then sleep until the word is taken
+void lockWake() noexcept;       // wake one sleeper
+
+inline void lockEnter() noexcept {
+    uint32_t expected = 0;
+    if (!g_lockWord.value.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+        lockContended();
+}
+inline void lockLeave() noexcept {
+    if (g_lockWord.value.exchange(0, std::memory_order_release) == 2) lockWake();
+}
+#else
 void lockEnter() noexcept;
 void lockLeave() noexcept;
-void lockDestroy() noexcept;
+#endif
 
 using TlsIndex = uint32_t;
 inline constexpr TlsIndex kNoTlsIndex = 0xFFFFFFFFu;

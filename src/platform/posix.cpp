@@ -34,12 +34,6 @@ namespace {
 // mutexes, uncontended and contended. Statically initialised: it works
 // before process attach and needs no creation or deletion.
 #if defined(__linux__)
-// A cache line of its own: contended writes to it slow no other global.
-struct alignas(64) LockWord {
-    std::atomic<uint32_t> value{0};
-};
-constinit LockWord g_lock;
-std::atomic<uint32_t> &g_lockWord = g_lock.value;
 constexpr uint32_t kSpinBudget = 1000;
 constexpr uint32_t kMaxBackoff = 64;
 
@@ -52,16 +46,16 @@ inline void cpuRelax() noexcept {
 }
 
 void futex(int op, uint32_t value) noexcept {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&g_lockWord), op, value, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&g_lockWord.value), op, value, nullptr, nullptr, 0);
 }
 
 bool tryTake() noexcept {
     uint32_t expected = 0;
-    return g_lockWord.load(std::memory_order_relaxed) == 0 &&
-           g_lockWord.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    return g_lockWord.value.load(std::memory_order_relaxed) == 0 &&
+           g_lockWord.value.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
 }
 
-__attribute__((noinline)) void lockContended() noexcept {
+void contended() noexcept {
     uint32_t backoff = 1;
     // Stacks differ between threads, and so does this.
     const auto jitter = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&backoff) >> 6);
@@ -74,7 +68,7 @@ __attribute__((noinline)) void lockContended() noexcept {
     }
     // Sleep. Whoever takes the word from here on marks it 2, so that the
     // holder's release wakes the next sleeper.
-    while (g_lockWord.exchange(2, std::memory_order_acquire) != 0) futex(FUTEX_WAIT_PRIVATE, 2);
+    while (g_lockWord.value.exchange(2, std::memory_order_acquire) != 0) futex(FUTEX_WAIT_PRIVATE, 2);
 }
 #else
 constinit pthread_mutex_t g_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -96,15 +90,11 @@ __attribute__((destructor)) void moduleUnload() { TessrelMain(nullptr, 0, nullpt
 }  // namespace
 
 #if defined(__linux__)
+// A cache line of its own: contended writes to it slow no other global.
+constinit LockWord g_lockWord;
 void lockInit() noexcept {}
-void lockEnter() noexcept {
-    uint32_t expected = 0;
-    if (!g_lockWord.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        lockContended();
-}
-void lockLeave() noexcept {
-    if (g_lockWord.exchange(0, std::memory_order_release) == 2) futex(FUTEX_WAKE_PRIVATE, 1);
-}
+void lockContended() noexcept { contended(); }
+void lockWake() noexcept { futex(FUTEX_WAKE_PRIVATE, 1); }
 void lockDestroy() noexcept {}
 #else
 void lockInit() noexcept {}
