@@ -34,7 +34,7 @@ DmiStatus DmiFreeString(DmiString *str, DmiMemDsc *dsc) { return Ops<DmiString>:
 DmiStatus DmiFreeOctetString(DmiOctetString *str, DmiMemDsc *dsc) { return Ops<DmiString>::destroy(str, dsc); }
 TESSREL_DEFINE_COPY(String)
 // g++ wants an alias as nothrow as its -fno-exceptions target; clang takes
-// the attribute for an exception specification the header does not have.
+// the attribute for a noexcept that the header does not declare.
 #if defined(__clang__)
 #  define TESSREL_ALIAS(target) __attribute__((alias(target)))
 #else
