@@ -62,6 +62,14 @@ DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept {
     return st;
 }
 
+// The destructor of every type that has a clear: the clear, then the
+// record's own block, whose release is what it reports.
+template <class T>
+DmiStatus clearAndRelease(T *rec, DmiMemDsc *dsc) noexcept {
+    if (rec) Ops<T>::clear(rec, dsc);
+    return release(rec, dsc);
+}
+
 template <auto M, class T>
 void releaseField(T *rec, DmiMemDsc *dsc) noexcept {
     using F = FieldOf<M>;
@@ -110,10 +118,7 @@ struct RecordOps {
         std::memset(static_cast<void *>(rec), 0, sizeof(T));
         return kNone;
     }
-    static DmiStatus destroy(T *rec, DmiMemDsc *dsc) noexcept {
-        if (rec) Ops<T>::clear(rec, dsc);
-        return release(rec, dsc);
-    }
+    static DmiStatus destroy(T *rec, DmiMemDsc *dsc) noexcept { return clearAndRelease(rec, dsc); }
     static DmiStatus copy(T *dst, const T *src, DmiMemDsc *dsc) noexcept {
         DmiStatus st = copyFields(dst, src, dsc, typename Desc<T>::Copy{});
         if (st != kNone) Ops<T>::clear(dst, dsc);

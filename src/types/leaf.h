@@ -41,10 +41,7 @@ struct Ops<DmiString> {
         str->body = nullptr;
         return kNone;
     }
-    static DmiStatus destroy(DmiString *str, DmiMemDsc *dsc) noexcept {
-        if (str) clear(str, dsc);
-        return release(str, dsc);
-    }
+    static DmiStatus destroy(DmiString *str, DmiMemDsc *dsc) noexcept { return clearAndRelease(str, dsc); }
     static DmiStatus copy(DmiString *dst, const DmiString *src, DmiMemDsc *dsc) noexcept {
         dst->size = src->size;
         if (dst->size == 0) {
@@ -100,10 +97,7 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
         std::memset(static_cast<void *>(u), 0, sizeof(DmiDataUnion));
         return st;
     }
-    static DmiStatus destroy(DmiDataUnion *u, DmiMemDsc *dsc) noexcept {
-        if (u) clear(u, dsc);
-        return release(u, dsc);
-    }
+    static DmiStatus destroy(DmiDataUnion *u, DmiMemDsc *dsc) noexcept { return clearAndRelease(u, dsc); }
     // dst is empty; on failure it is left all zero, type included.
     static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, DmiMemDsc *dsc) noexcept {
         dst->type = src->type;
