@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The README's two commands: the example, then the whole test suite (g++).
 set -euo pipefail
+# CI builds treat warnings as errors (a user's build does not by default).
+export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 cmake --workflow --preset example
 cmake --workflow --preset test
 # The library needs nothing but the C runtime.

@@ -8,7 +8,7 @@ build=build/fuzz
 seconds=${1:-60}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DTESSREL_FUZZ=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
+  -DTESSREL_FUZZ=ON -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_tree fuzz_pool
 for target in tree pool; do
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target"

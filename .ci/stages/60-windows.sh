@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows DLL: cross-built with mingw-w64, the whole suite run under Wine.
 set -euo pipefail
+# CI builds treat warnings as errors (a user's build does not by default).
+export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 build="$PWD/build/mingw"
 mkdir -p "$build/wineprefix"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all

@@ -314,7 +314,7 @@ public:
                 return;
             }
             for (uint32_t i = 0; i < a.count && ok; ++i) {
-                Step s(this, "[" + std::to_string(i) + "]");
+                Step s(this, indexStep(i));
                 value(a.list[i], b.list[i]);
             }
         } else {
@@ -325,6 +325,14 @@ public:
     }
 
 private:
+    // Appended in place: g++ 12 sees a bogus overlap (-Wrestrict, Release)
+    // in `"[" + std::to_string(i)`, which inserts at the front of a temporary.
+    static std::string indexStep(uint32_t i) {
+        std::string s = "[";
+        s += std::to_string(i);
+        s += ']';
+        return s;
+    }
     struct Step {
         Comparer *c;
         size_t len;
