@@ -11,6 +11,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set_target_properties(tessrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 if(TESSREL_LIBRARY_TYPE STREQUAL "SHARED")
+  # A version resource (file and product version, names) from the project
+  # version: data only, no export and no import.
+  enable_language(RC)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tessrel.rc.in ${PROJECT_BINARY_DIR}/tessrel.rc @ONLY)
+  target_sources(tessrel PRIVATE ${PROJECT_BINARY_DIR}/tessrel.rc)
   set_target_properties(tessrel PROPERTIES PREFIX "" OUTPUT_NAME tessrel)
   target_link_options(tessrel PRIVATE
     "${TESSREL_DEF}"

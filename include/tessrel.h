@@ -38,6 +38,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* ----------------------------------------------------------------- version */
+
+/** The version of this header (and of the library built with it). Kept equal
+ *  to the CMake project version: configuring fails if they differ. */
+#define TESSREL_VERSION_MAJOR 1
+#define TESSREL_VERSION_MINOR 0
+#define TESSREL_VERSION_PATCH 0
+/** MAJOR * 10000 + MINOR * 100 + PATCH (10203 for 1.2.3), for #if tests. */
+#define TESSREL_VERSION_NUMBER \
+    (TESSREL_VERSION_MAJOR * 10000 + TESSREL_VERSION_MINOR * 100 + TESSREL_VERSION_PATCH)
+/** "MAJOR.MINOR.PATCH", made from the three numbers above. */
+#define TESSREL_VERSION_STRING TESSREL_QUOTE_(TESSREL_VERSION_MAJOR.TESSREL_VERSION_MINOR.TESSREL_VERSION_PATCH)
+#define TESSREL_QUOTE_(text) TESSREL_QUOTE_TOKENS_(text)
+#define TESSREL_QUOTE_TOKENS_(text) #text
+
 #if defined(_WIN32)
 /* The DLL takes its exports from its .def file alone; users import. Users of
  * the static library define TESSREL_STATIC (the CMake package and
@@ -68,6 +83,27 @@ typedef uint32_t DmiStatus;
 #define DmiErrBadSlot       ((DmiStatus)0x0805u) /* per-thread slot index of 16 or more */
 #define DmiErrThreadStorage ((DmiStatus)0x0806u) /* thread-local storage unavailable */
 #define DmiErrNoMoreBlocks  ((DmiStatus)0x0807u) /* pool enumeration found no block */
+
+/**
+ * DmiStatusText - a short English text for a status, for messages and logs.
+ *   Header-only (not an export of the library): every status above has its
+ *   own text; any other value is one of a descriptor's own codes, passed on
+ *   unchanged, and gets one generic text.
+ * @param status  any status value.
+ * @return a constant, zero-terminated text; never null.
+ * @par Owner
+ *   static storage: nothing to release.
+ */
+static inline const char *DmiStatusText(DmiStatus status) {
+    switch (status) {
+    case DmiErrNone: return "success";
+    case DmiErrOutOfMemory: return "out of memory";
+    case DmiErrBadSlot: return "no such per-thread slot (16 or more)";
+    case DmiErrThreadStorage: return "thread-local storage unavailable";
+    case DmiErrNoMoreBlocks: return "no more blocks in the pool";
+    default: return "a memory descriptor's own failure";
+    }
+}
 
 /* ------------------------------------------------------ memory descriptors */
 
