@@ -36,8 +36,18 @@ static DmiStatus countingFree(void *block, void *context) {
     return DmiErrNone;
 }
 
-static void reportError(DmiStatus status) { printf("  onError: allocation failed with status 0x%04x\n", (unsigned)status); }
+static void reportError(DmiStatus status) {
+    printf("  onError: an allocation failed: %s (0x%04x)\n", DmiStatusText(status), (unsigned)status);
+}
 
+/* Every step below is checked; a failed one ends the tour with this line. */
+static int fail(const char *step, DmiStatus status) {
+    fprintf(stderr, "example: %s failed: %s (0x%04x)\n", step, DmiStatusText(status), (unsigned)status);
+    return 1;
+}
+
+/* A value list and a row on `dsc`. On failure: null, the status in *status,
+ * and nothing left allocated (the partial tree is released). */
 static DmiAttributeValues *makeValues(DmiMemDsc *dsc, DmiStatus *status) {
     DmiAttributeValues *values = DmiNewAttributeValues(3, dsc, status);
     if (!values) return NULL;
@@ -47,29 +57,28 @@ static DmiAttributeValues *makeValues(DmiMemDsc *dsc, DmiStatus *status) {
     values->list[1].id = 2;
     values->list[1].data.type = DMI_TYPE_STRING;
     values->list[1].data.value.string = DmiNewString("Disk 0", dsc, status);
-    values->list[2].id = 3;
-    values->list[2].data.type = DMI_TYPE_OCTETSTRING;
-    values->list[2].data.value.octetString = DmiNewOctetString(4, "\x01\x02\x00\x03", dsc, status);
-    if (!values->list[1].data.value.string || !values->list[2].data.value.octetString) {
-        DmiFreeAttributeValues(values, dsc);
-        return NULL;
+    if (values->list[1].data.value.string) {
+        values->list[2].id = 3;
+        values->list[2].data.type = DMI_TYPE_OCTETSTRING;
+        values->list[2].data.value.octetString = DmiNewOctetString(4, "\x01\x02\x00\x03", dsc, status);
+        if (values->list[2].data.value.octetString) return values;
     }
-    return values;
+    DmiFreeAttributeValues(values, dsc);
+    return NULL;
 }
 
-static DmiRowData *makeRow(DmiMemDsc *dsc) {
-    DmiStatus status;
-    DmiRowData *row = DmiNewRowData(dsc, &status);
+static DmiRowData *makeRow(DmiMemDsc *dsc, DmiStatus *status) {
+    DmiRowData *row = DmiNewRowData(dsc, status);
     if (!row) return NULL;
     row->compId = 7;
     row->groupId = 2;
-    row->className = DmiNewString("Vendor|Storage|1.0", dsc, &status);
-    row->values = makeValues(dsc, &status);
-    if (!row->className || !row->values) {
-        DmiFreeRowData(row, dsc);
-        return NULL;
+    row->className = DmiNewString("Vendor|Storage|1.0", dsc, status);
+    if (row->className) {
+        row->values = makeValues(dsc, status);
+        if (row->values) return row;
     }
-    return row;
+    DmiFreeRowData(row, dsc);
+    return NULL;
 }
 
 static void printRow(const char *title, const DmiRowData *row) {
@@ -99,30 +108,34 @@ int main(void) {
     Counter counter = {0, 0, 0};
     DmiStatus status;
     DmiMemDsc *dsc = DmiCreateMemDsc(countingAlloc, countingFree, reportError, &counter, &status);
-    if (!dsc) return 1;
+    if (!dsc) return fail("DmiCreateMemDsc", status);
 
     /* 1. Leaves: strings and typed values. */
-    DmiString *name = DmiNewString("tessrel", dsc, &status);
     DmiDataUnion *value = DmiNewDataUnion(dsc, &status);
+    if (!value) return fail("DmiNewDataUnion", status);
     value->type = DMI_TYPE_STRING;
-    value->value.string = name; /* the union now owns the string */
+    value->value.string = DmiNewString("tessrel", dsc, &status); /* the union owns the string */
+    if (!value->value.string) return fail("DmiNewString", status);
     DmiDataUnion *copy = NULL;
     status = DmiDupDataUnion(&copy, value, dsc);
-    printf("duplicated a string value: \"%s\" (size %u), status %u, %ld blocks live\n", copy->value.string->body,
-           (unsigned)copy->value.string->size, (unsigned)status, counter.live);
-    DmiFreeDataUnion(value, dsc);
-    DmiFreeDataUnion(copy, dsc);
-    printf("released both: %ld blocks live\n\n", counter.live);
+    if (status != DmiErrNone) return fail("DmiDupDataUnion", status);
+    printf("duplicated a string value: \"%s\" (size %u); blocks live: %ld\n", copy->value.string->body,
+           (unsigned)copy->value.string->size, counter.live);
+    if ((status = DmiFreeDataUnion(value, dsc)) != DmiErrNone) return fail("DmiFreeDataUnion", status);
+    if ((status = DmiFreeDataUnion(copy, dsc)) != DmiErrNone) return fail("DmiFreeDataUnion", status);
+    printf("released both; blocks live: %ld\n\n", counter.live);
 
     /* 2. A row of attribute values, and its deep duplicate. */
-    DmiRowData *row = makeRow(dsc);
-    if (!row) return 1;
+    DmiRowData *row = makeRow(dsc, &status);
+    if (!row) return fail("building a row", status);
     long before = counter.live;
     DmiRowData *dup = NULL;
     status = DmiDupRowData(&dup, row, dsc);
-    printf("row duplicated with status %u: %ld new blocks\n", (unsigned)status, counter.live - before);
+    if (status != DmiErrNone) return fail("DmiDupRowData", status);
+    printf("row duplicated (%s); new blocks: %ld\n", DmiStatusText(status), counter.live - before);
     DmiFreeString(row->className, dsc); /* change the source: the duplicate is independent */
     row->className = DmiNewString("changed", dsc, &status);
+    if (!row->className) return fail("DmiNewString", status);
     printRow("original", row);
     printRow("duplicate", dup);
 
@@ -131,24 +144,29 @@ int main(void) {
     before = counter.live;
     counter.failAt = counter.allocations + 6;
     status = DmiDupRowData(&failed, dup, dsc);
-    printf("\nduplicate with the 6th allocation refused: status 0x%04x, result %s, %ld blocks left over\n",
-           (unsigned)status, failed ? "set" : "null", counter.live - before);
     counter.failAt = 0;
+    printf("\nduplicate with the 6th allocation refused: %s (0x%04x); result: %s; blocks left over: %ld\n",
+           DmiStatusText(status), (unsigned)status, failed ? "set" : "null", counter.live - before);
+    if (status != DmiErrOutOfMemory || failed || counter.live != before) return fail("the rollback", status);
 
-    DmiFreeRowData(row, dsc);
-    DmiFreeRowData(dup, dsc);
-    printf("released both rows: %ld blocks live\n", counter.live);
+    if ((status = DmiFreeRowData(row, dsc)) != DmiErrNone) return fail("DmiFreeRowData", status);
+    if ((status = DmiFreeRowData(dup, dsc)) != DmiErrNone) return fail("DmiFreeRowData", status);
+    printf("released both rows; blocks live: %ld\n", counter.live);
 
     /* 4. A pool descriptor: build a tree, count its blocks, release it whole. */
     DmiMemDsc *pool = DmiCreatePoolMemDsc(reportError, &status);
-    if (!pool) return 1;
-    DmiRowData *pooled = makeRow(pool);
+    if (!pool) return fail("DmiCreatePoolMemDsc", status);
+    DmiRowData *pooled = makeRow(pool, &status);
+    if (!pooled) return fail("building a row in the pool", status);
     DmiRowData *pooledDup = NULL;
-    DmiDupRowData(&pooledDup, pooled, pool);
-    printf("\npool holds %d blocks for two rows\n", countPoolBlocks(pool->context));
+    status = DmiDupRowData(&pooledDup, pooled, pool);
+    if (status != DmiErrNone) return fail("DmiDupRowData in the pool", status);
+    printf("\npool blocks for two rows: %d\n", countPoolBlocks(pool->context));
     status = DmiDestroyPoolMemDsc(pool); /* no DmiFree... needed */
-    printf("pool destroyed with status %u\n", (unsigned)status);
+    printf("pool destroyed: %s\n", DmiStatusText(status));
+    if (status != DmiErrNone) return fail("DmiDestroyPoolMemDsc", status);
 
     DmiDestroyMemDsc(dsc);
+    printf("blocks live at the end: %ld\n", counter.live);
     return counter.live == 0 ? 0 : 1;
 }
