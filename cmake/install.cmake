@@ -2,19 +2,26 @@
 # (find_package(tessrel CONFIG) gives tessrel::tessrel) and a pkg-config
 # file. Both package files find the rest of the installation relative to
 # their own location, so an installed tree can be moved.
+#
+# A shared and a static build may be installed into one prefix: each has a
+# targets file of its own (tessrelTargets-shared.cmake, -static.cmake), from
+# which tessrelConfig.cmake picks one (TESSREL_SHARED_LIBS), and a
+# pkg-config file of its own (tessrel.pc, tessrel-static.pc).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(TESSREL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tessrel")
+string(TOLOWER "${TESSREL_LIBRARY_TYPE}" TESSREL_KIND)
 
-install(TARGETS tessrel EXPORT tessrelTargets
+install(TARGETS tessrel EXPORT tessrelTargets-${TESSREL_KIND}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development
         FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
-install(EXPORT tessrelTargets NAMESPACE tessrel:: DESTINATION ${TESSREL_CMAKE_DIR} COMPONENT Development)
+install(EXPORT tessrelTargets-${TESSREL_KIND} NAMESPACE tessrel:: DESTINATION ${TESSREL_CMAKE_DIR}
+        COMPONENT Development)
 
 configure_package_config_file(cmake/tessrelConfig.cmake.in "${CMAKE_CURRENT_BINARY_DIR}/tessrelConfig.cmake"
                               INSTALL_DESTINATION ${TESSREL_CMAKE_DIR})
@@ -31,12 +38,22 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDE
 endif()
 file(RELATIVE_PATH TESSREL_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" TESSREL_PC_TO_PREFIX "${TESSREL_PC_TO_PREFIX}")
-if(TESSREL_LIBRARY_TYPE STREQUAL "STATIC")
+# The static one names the archive by its path: with both installed, -ltessrel
+# would link the shared library.
+if(TESSREL_KIND STREQUAL "static")
+  set(TESSREL_PC_NAME tessrel-static)
+  set(TESSREL_PC_DESCRIPTION "${PROJECT_DESCRIPTION} (static library)")
   set(TESSREL_PC_CFLAGS " -DTESSREL_STATIC")
+  set(TESSREL_PC_LIBS "\${libdir}/${CMAKE_STATIC_LIBRARY_PREFIX}tessrel${CMAKE_STATIC_LIBRARY_SUFFIX}")
   if(NOT WIN32)
-    set(TESSREL_PC_LIBS_PRIVATE "Libs.private: -pthread")
+    string(APPEND TESSREL_PC_LIBS " -pthread")
   endif()
+else()
+  set(TESSREL_PC_NAME tessrel)
+  set(TESSREL_PC_DESCRIPTION "${PROJECT_DESCRIPTION}")
+  set(TESSREL_PC_CFLAGS "")
+  set(TESSREL_PC_LIBS "-L\${libdir} -ltessrel")
 endif()
-configure_file(cmake/tessrel.pc.in "${CMAKE_CURRENT_BINARY_DIR}/tessrel.pc" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/tessrel.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+configure_file(cmake/tessrel.pc.in "${CMAKE_CURRENT_BINARY_DIR}/${TESSREL_PC_NAME}.pc" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${TESSREL_PC_NAME}.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT Development)

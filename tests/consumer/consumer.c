@@ -1,5 +1,6 @@
-/* A C user of the installed library: a row built on the default descriptor,
- * its duplicate built in a pool, the pool walked and released whole. */
+/* A C user of the installed library (through pkg-config or the CMake
+ * package): a row built on the default descriptor, its duplicate built in a
+ * pool, the pool walked and released whole. */
 #include <stdio.h>
 #include <string.h>
 
@@ -14,6 +15,10 @@
     } while (0)
 
 int main(void) {
+#ifdef TESSREL_PACKAGE_VERSION
+    CHECK(strcmp(TESSREL_VERSION_STRING, TESSREL_PACKAGE_VERSION) == 0);
+#endif
+    CHECK(strcmp(DmiStatusText(DmiErrNone), "success") == 0);
     DmiStatus status;
     DmiRowData *row = DmiNewRowData(NULL, &status);
     CHECK(row && status == DmiErrNone);
@@ -38,6 +43,6 @@ int main(void) {
     CHECK(DmiDestroyPoolMemDsc(pool) == DmiErrNone); /* the copy goes with it */
 
     CHECK(DmiFreeRowData(row, NULL) == DmiErrNone);
-    puts("tessrel consumed through pkg-config");
+    printf("tessrel %s consumed from C\n", TESSREL_VERSION_STRING);
     return 0;
 }

@@ -13,6 +13,9 @@
     } while (0)
 
 int main() {
+#ifdef TESSREL_PACKAGE_VERSION
+    CHECK(std::string_view(TESSREL_VERSION_STRING) == TESSREL_PACKAGE_VERSION);
+#endif
     auto [row, status] = tessrel::make<DmiRowData>();
     CHECK(row && status == DmiErrNone);
     row->className = tessrel::newString("Vendor|Disk|1.0").handle.release();  // the row owns it now
