@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The README's two commands: the example, then the whole test suite (g++).
+# The README's two commands: the example, then the whole test suite (g++);
+# then the example on a machine without GoogleTest.
 set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
@@ -9,3 +10,11 @@ cmake --workflow --preset test
 if readelf -d build/default/libtessrel.so | grep NEEDED | grep -vE 'libc\.so'; then
   echo "libtessrel.so depends on more than the C runtime"; exit 1
 fi
+# The example without GoogleTest: one message at configure, the examples
+# still build and run.
+log=build/no-gtest.log
+cmake --preset default -B build/no-gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$log" 2>&1
+[ "$(grep -c 'GoogleTest not found' "$log")" = 1 ] || { cat "$log"; echo "no single GoogleTest message"; exit 1; }
+cmake --build build/no-gtest --target run-example -j"$(nproc)" >/dev/null
+# ... and nothing claims to be the test suite.
+[ "$(ctest --test-dir build/no-gtest -N | sed -n 's/^Total Tests: //p')" = 0 ] || { echo "tests without GoogleTest"; exit 1; }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sync.h"
 #include "tessrel.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr size_t kMaxBlocks = kThreads * kOps;
 struct Shared {
     DmiPool pool = nullptr;
     DmiMemDsc *dsc = nullptr;  // when set, blocks go through DmiAlloc/DmiFree
-    std::shared_mutex walk;
+    tessrel::test::SharedMutex walk;
     std::array<void *, kThreads> standing{};  // where each thread's walk is
 };
 

@@ -4,15 +4,29 @@
 // sleeps on; GCC bug 106183), so that a test hangs now and then under Wine.
 // There they are a mutex and a condition variable. Only count_down/wait and
 // arrive_and_wait are offered.
+//
+// SharedMutex is std::shared_mutex, except in the mingw-w64 build, whose
+// std::shared_mutex is winpthreads' rwlock: under contention its readers and
+// writers can all end up waiting on its inner mutex for ever (seen under
+// Wine in the pool stress test). There it is a Windows slim reader/writer
+// lock, which std::shared_lock and std::unique_lock take as they are.
 #pragma once
 
 #if defined(_WIN32)
 #  include <condition_variable>
 #  include <cstddef>
 #  include <mutex>
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <windows.h>
 #else
 #  include <barrier>
 #  include <latch>
+#  include <shared_mutex>
 #endif
 
 namespace tessrel::test {
@@ -58,9 +72,23 @@ private:
     std::ptrdiff_t waiting_;
     unsigned long phase_ = 0;
 };
+class SharedMutex {
+public:
+    SharedMutex() = default;
+    SharedMutex(const SharedMutex &) = delete;
+    SharedMutex &operator=(const SharedMutex &) = delete;
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+    void lock_shared() { AcquireSRWLockShared(&lock_); }
+    void unlock_shared() { ReleaseSRWLockShared(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
 #else
 using Latch = std::latch;
 using Barrier = std::barrier<>;
+using SharedMutex = std::shared_mutex;
 #endif
 
 }  // namespace tessrel::test
