@@ -63,11 +63,13 @@ extern "C" {
  * descriptor may report any other nonzero value; it is passed on unchanged. */
 typedef uint32_t DmiStatus;
 
-#define DmiErrNone          ((DmiStatus)0x0000u) /* success */
-#define DmiErrOutOfMemory   ((DmiStatus)0x0204u) /* the heap refused an allocation */
-#define DmiErrBadSlot       ((DmiStatus)0x0805u) /* per-thread slot index of 16 or more */
-#define DmiErrThreadStorage ((DmiStatus)0x0806u) /* thread-local storage unavailable */
-#define DmiErrNoMoreBlocks  ((DmiStatus)0x0807u) /* pool enumeration found no block */
+/* Constants of DmiStatus's own type (UINT32_C), not casts: strict C++
+ * warnings (-Wold-style-cast, -Wuseless-cast) stay quiet where they are used. */
+#define DmiErrNone          UINT32_C(0x0000) /* success */
+#define DmiErrOutOfMemory   UINT32_C(0x0204) /* the heap refused an allocation */
+#define DmiErrBadSlot       UINT32_C(0x0805) /* per-thread slot index of 16 or more */
+#define DmiErrThreadStorage UINT32_C(0x0806) /* thread-local storage unavailable */
+#define DmiErrNoMoreBlocks  UINT32_C(0x0807) /* pool enumeration found no block */
 
 /* ------------------------------------------------------ memory descriptors */
 
