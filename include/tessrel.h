@@ -105,9 +105,10 @@ typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
  *   targets and on 32-bit Windows, and 4 on 32-bit x86 Linux, whose ABI
  *   places 64-bit members at 4 bytes (there alignof(uint64_t) is 4 too,
  *   although GCC gives a 64-bit variable of its own 8). DmiAlloc adds nothing
- *   to what allocate gives. The library's own allocations give more:
- *   - DmiSysAlloc (the system descriptor): malloc's, alignof(max_align_t):
- *     16 bytes on Linux and on 64-bit Windows, 8 on 32-bit Windows.
+ *   to what allocate gives. The library's own allocations give at least that:
+ *   - DmiSysAlloc (the system descriptor): malloc's, at least
+ *     alignof(max_align_t): 16 bytes on x86-64 and on 32-bit x86 Linux
+ *     (glibc), 8 on 32-bit Windows.
  *   - DmiPoolAlloc (pool descriptors): a heap block after a header of two
  *     pointers, so 2 * sizeof(void *): 16 bytes on 64-bit targets, 8 on
  *     32-bit ones. On 32-bit Linux that is less than malloc's 16.

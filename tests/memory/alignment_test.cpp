@@ -24,7 +24,15 @@ constexpr std::size_t kRecordAlign = sizeof(void *) == 8 ? 8
 #else
                                                          : 4;  // 32-bit x86 ELF: 64-bit members are 4-aligned
 #endif
-constexpr std::size_t kSysAlign = alignof(std::max_align_t);
+constexpr std::size_t kSysAlign =
+#if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__GLIBC__))
+    16;
+#elif defined(_WIN32)
+    8;  // 32-bit Windows
+#else
+    alignof(std::max_align_t);  // elsewhere the least malloc promises
+#endif
+static_assert(kSysAlign >= alignof(std::max_align_t));
 constexpr std::size_t kPoolAlign = 2 * sizeof(void *);
 
 template <class... T>
