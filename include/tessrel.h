@@ -101,17 +101,13 @@ typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
  *   A record is made at the start of its block, so it is as aligned as the
  *   block. A caller's allocate must return every block aligned to at least
  *   alignof(DmiDataUnion), the strictest alignment of any record: that of a
- *   64-bit number or a pointer as a struct member. It is 8 bytes on 64-bit
- *   targets and on 32-bit Windows, and 4 on 32-bit x86 Linux, whose ABI
- *   places 64-bit members at 4 bytes (there alignof(uint64_t) is 4 too,
- *   although GCC gives a 64-bit variable of its own 8). DmiAlloc adds nothing
- *   to what allocate gives. The library's own allocations give at least that:
- *   - DmiSysAlloc (the system descriptor): malloc's, at least
- *     alignof(max_align_t): 16 bytes on x86-64 and on 32-bit x86 Linux
- *     (glibc), 8 on 32-bit Windows.
+ *   64-bit number or a pointer as a struct member, 8 bytes on the 64-bit
+ *   targets (LP64, LLP64) the library is built for. DmiAlloc adds nothing to
+ *   what allocate gives. The library's own allocations give more:
+ *   - DmiSysAlloc (the system descriptor): malloc's alignment, at least
+ *     alignof(max_align_t): 16 bytes.
  *   - DmiPoolAlloc (pool descriptors): a heap block after a header of two
- *     pointers, so 2 * sizeof(void *): 16 bytes on 64-bit targets, 8 on
- *     32-bit ones. On 32-bit Linux that is less than malloc's 16.
+ *     pointers, so 2 * sizeof(void *): 16 bytes.
  */
 typedef struct DmiMemDsc {
     DmiAllocFn allocate; /**< never null */

@@ -17,23 +17,12 @@ using tessrel::test::Api;
 using tessrel::test::blocksOf;
 using tessrel::test::TreeBuilder;
 
-// The documented figures, target by target.
-constexpr std::size_t kRecordAlign = sizeof(void *) == 8 ? 8
-#if defined(_WIN32)
-                                                         : 8;  // 32-bit Windows: 64-bit members are 8-aligned
-#else
-                                                         : 4;  // 32-bit x86 ELF: 64-bit members are 4-aligned
-#endif
-constexpr std::size_t kSysAlign =
-#if defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__GLIBC__))
-    16;
-#elif defined(_WIN32)
-    8;  // 32-bit Windows
-#else
-    alignof(std::max_align_t);  // elsewhere the least malloc promises
-#endif
+// The documented figures of the 64-bit targets the library is built for.
+constexpr std::size_t kRecordAlign = 8;
+constexpr std::size_t kSysAlign = 16;
+constexpr std::size_t kPoolAlign = 16;
 static_assert(kSysAlign >= alignof(std::max_align_t));
-constexpr std::size_t kPoolAlign = 2 * sizeof(void *);
+static_assert(kPoolAlign == 2 * sizeof(void *));
 
 template <class... T>
 constexpr std::size_t strictest() {
