@@ -45,7 +45,7 @@
 #define TESSREL_VERSION_MAJOR 1
 #define TESSREL_VERSION_MINOR 0
 #define TESSREL_VERSION_PATCH 0
-/** MAJOR * 10000 + MINOR * 100 + PATCH (10203 for 1.2.3), for #if tests. */
+/** MAJOR * 10000 + MINOR * 100 + PATCH (10203 for 1.2.3), for preprocessor comparisons. */
 #define TESSREL_VERSION_NUMBER \
     (TESSREL_VERSION_MAJOR * 10000 + TESSREL_VERSION_MINOR * 100 + TESSREL_VERSION_PATCH)
 /** "MAJOR.MINOR.PATCH", made from the three numbers above. */
