@@ -156,7 +156,7 @@ Op constructor(std::string name, std::function<T *(DmiMemDsc *, DmiStatus *)> ma
                std::function<void(const T &, RecordingDsc &)> check, DmiStatus (*free)(T *, DmiMemDsc *),
                bool freeReports = true) {
     return {std::move(name), [=](RecordingDsc &rec, uint64_t k, DmiStatus releaseStatus) {
-                rec.fillGarbage(true);  // an empty result must have been zeroed
+                // New blocks come filled with 0xA5: an empty result must have been zeroed.
                 DmiStatus st = 0xDEAD;
                 T *made = make(rec, &st);
                 if (k) {
