@@ -141,8 +141,8 @@ void *checkAllocate(uint32_t size, void *context, DmiStatus *status) {
         return nullptr;
     }
     Header h{magicOf(raw), c, seq, size};
-    std::memcpy(raw, &h, sizeof h);
-    std::memset(raw + sizeof h, kGuardByte, kPrefix - sizeof h);
+    std::memcpy(raw, &h, kHeaderBytes);
+    std::memset(raw + kHeaderBytes, kGuardByte, kPrefix - kHeaderBytes);
     std::memset(raw + kPrefix, kFillByte, size);
     std::memset(raw + kPrefix + size, kGuardByte, tail);
     void *block = raw + kPrefix;
@@ -269,10 +269,10 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
 
 DmiStatus inspect(const DmiCheck *c, const Entry &e) noexcept {
     const unsigned char *raw = rawOf(e.address);
-    Header h;
-    std::memcpy(&h, raw, sizeof h);
+    Header h{};
+    std::memcpy(&h, raw, kHeaderBytes);
     if (h.magic != magicOf(raw) || h.owner != c || h.sequence != e.sequence || h.size != e.size ||
-        !allAre(raw + sizeof h, kPrefix - sizeof h, kGuardByte))
+        !allAre(raw + kHeaderBytes, kPrefix - kHeaderBytes, kGuardByte))
         return DmiCheckErrUnderrun;
     if (!allAre(raw + kPrefix + e.size, tailOf(e.size), kGuardByte)) return DmiCheckErrOverrun;
     return DmiErrNone;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "check/table.h"
@@ -28,9 +29,12 @@ struct Header {
     uint64_t sequence;
     uint32_t size;
 };
+// The header's bytes without its trailing padding: the lead guard starts
+// right after them.
+inline constexpr uint32_t kHeaderBytes = offsetof(Header, size) + sizeof(uint32_t);
 // Header and lead guard together keep the caller's bytes as aligned as the
 // wrapped descriptor's blocks (16 bytes on the heaps in use).
-inline constexpr uint32_t kPrefix = (sizeof(Header) + 16 + 15) / 16 * 16;
+inline constexpr uint32_t kPrefix = (kHeaderBytes + 16 + 15) / 16 * 16;
 inline constexpr uint32_t kMinTail = 16;
 inline constexpr uint32_t kMaxQuarantine = 4096;
 inline constexpr uint64_t kQuarantineBytes = 4u << 20;  // beyond this, kept blocks go back early
