@@ -105,9 +105,13 @@ public:
 
 private:
     uint32_t home(const void *address) const noexcept {
-        // Fibonacci hashing of the address without its alignment bits.
-        const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) >> 4;
-        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity_ - 1);
+        // Neighbouring blocks get neighbouring slots (the low bits, without
+        // the alignment, are kept as they are): a tree made and released in
+        // order walks the table in order, not at random. The high bits are
+        // scrambled in, so regions far apart do not pile onto one run.
+        const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
+        const uint64_t key = (a >> 4) + ((a >> 24) * 0x9E3779B97F4A7C15ull >> 20);
+        return static_cast<uint32_t>(key) & (capacity_ - 1);
     }
     // The slot an entry for `address` goes to (the address is not present).
     Entry *slot(const void *address) noexcept {
