@@ -23,6 +23,8 @@
  *    those a predicate picks) and failing releases;
  *  - sweeps an operation: every allocation it makes fails in turn.
  * Every function may be called from any thread; one lock per checker.
+ * Functions and callback types use tessrel.h's calling convention
+ * (TESSREL_CALL).
  *
  * Problems are reported through a callback; the default prints one line to
  * standard error and aborts for corruption (foreign or double release,
@@ -100,7 +102,7 @@ typedef struct DmiCheckReport {
 
 /* Told of each problem. It may call this checker's functions (no lock is
  * held), but must not release or destroy the checker. */
-typedef void (*DmiCheckReportFn)(const DmiCheckReport *report, void *context);
+typedef void (TESSREL_CALL *DmiCheckReportFn)(const DmiCheckReport *report, void *context);
 
 /* What is known of a live block. */
 typedef struct DmiCheckBlock {
@@ -124,11 +126,11 @@ typedef struct DmiCheckCounts {
 /* Picks the allocations that fail: nonzero fails the one of this `size` and
  * allocation number `sequence`. Runs under the checker's lock: it must not
  * call the checker. */
-typedef int (*DmiCheckPredicateFn)(uint32_t size, uint64_t sequence, void *context);
+typedef int (TESSREL_CALL *DmiCheckPredicateFn)(uint32_t size, uint64_t sequence, void *context);
 
 /* An operation to sweep: does its work through `dsc`, releases what it made
  * and returns its status. */
-typedef DmiStatus (*DmiCheckOperationFn)(DmiMemDsc *dsc, void *context);
+typedef DmiStatus (TESSREL_CALL *DmiCheckOperationFn)(DmiMemDsc *dsc, void *context);
 
 /* What a sweep found. */
 typedef struct DmiCheckSweepResult {
@@ -153,7 +155,7 @@ typedef struct DmiCheckSweepResult {
  * @par Owner
  *   the caller, who releases it with DmiCheckDestroy.
  */
-TESSREL_CHECK_API DmiCheck *DmiCheckCreate(DmiMemDsc *wrapped, const char *name, DmiStatus *status);
+TESSREL_CHECK_API DmiCheck *TESSREL_CALL DmiCheckCreate(DmiMemDsc *wrapped, const char *name, DmiStatus *status);
 
 /**
  * DmiCheckDestroy - report every block still live as a leak (oldest first),
@@ -162,7 +164,7 @@ TESSREL_CHECK_API DmiCheck *DmiCheckCreate(DmiMemDsc *wrapped, const char *name,
  * @param check  the checker; null does nothing.
  * @return DmiErrNone, or DmiCheckErrLeak when blocks were still live.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckDestroy(DmiCheck *check);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckDestroy(DmiCheck *check);
 
 /**
  * DmiCheckMemDsc - the checker's descriptor, the same address on every call.
@@ -174,7 +176,7 @@ TESSREL_CHECK_API DmiStatus DmiCheckDestroy(DmiCheck *check);
  * @par Owner
  *   the checker: it lives until DmiCheckDestroy.
  */
-TESSREL_CHECK_API DmiMemDsc *DmiCheckMemDsc(DmiCheck *check);
+TESSREL_CHECK_API DmiMemDsc *TESSREL_CALL DmiCheckMemDsc(DmiCheck *check);
 
 /**
  * DmiCheckSetReport - where the checker's problems go from now on.
@@ -183,7 +185,7 @@ TESSREL_CHECK_API DmiMemDsc *DmiCheckMemDsc(DmiCheck *check);
  *                 error; abort when DMI_CHECK_IS_CORRUPTION(kind)).
  * @param context  handed unchanged to the callback.
  */
-TESSREL_CHECK_API void DmiCheckSetReport(DmiCheck *check, DmiCheckReportFn report, void *context);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckSetReport(DmiCheck *check, DmiCheckReportFn report, void *context);
 
 /**
  * DmiCheckSetQuarantine - how many released blocks are kept back (poisoned,
@@ -196,7 +198,7 @@ TESSREL_CHECK_API void DmiCheckSetReport(DmiCheck *check, DmiCheckReportFn repor
  * @param check   the checker; must not be null.
  * @param blocks  the number of blocks, at most 4096 (more counts as 4096).
  */
-TESSREL_CHECK_API void DmiCheckSetQuarantine(DmiCheck *check, uint32_t blocks);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckSetQuarantine(DmiCheck *check, uint32_t blocks);
 
 /**
  * DmiCheckReleaseAll - release every live block and the quarantine through
@@ -205,7 +207,7 @@ TESSREL_CHECK_API void DmiCheckSetQuarantine(DmiCheck *check, uint32_t blocks);
  * @param check  the checker; must not be null.
  * @return DmiErrNone.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckReleaseAll(DmiCheck *check);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckReleaseAll(DmiCheck *check);
 
 /* --------------------------------------------------------- observations */
 
@@ -214,7 +216,7 @@ TESSREL_CHECK_API DmiStatus DmiCheckReleaseAll(DmiCheck *check);
  * @param check  the checker; must not be null.
  * @param counts receives the counters; must not be null.
  */
-TESSREL_CHECK_API void DmiCheckGetCounts(DmiCheck *check, DmiCheckCounts *counts);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckGetCounts(DmiCheck *check, DmiCheckCounts *counts);
 
 /**
  * DmiCheckFindBlock - what the checker knows of a live block. The address
@@ -225,7 +227,7 @@ TESSREL_CHECK_API void DmiCheckGetCounts(DmiCheck *check, DmiCheckCounts *counts
  * @return DmiErrNone for a live block of this checker, else
  *   DmiCheckErrForeignBlock.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckFindBlock(DmiCheck *check, const void *block, DmiCheckBlock *info);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckFindBlock(DmiCheck *check, const void *block, DmiCheckBlock *info);
 
 /**
  * DmiCheckFirstBlock - the oldest live block: the start of a walk that runs
@@ -235,7 +237,7 @@ TESSREL_CHECK_API DmiStatus DmiCheckFindBlock(DmiCheck *check, const void *block
  * @param info   receives the block's facts; must not be null.
  * @return DmiErrNone, or DmiErrNoMoreBlocks when none is live.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckFirstBlock(DmiCheck *check, DmiCheckBlock *info);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckFirstBlock(DmiCheck *check, DmiCheckBlock *info);
 
 /**
  * DmiCheckNextBlock - the live block allocated next after `block`.
@@ -245,7 +247,7 @@ TESSREL_CHECK_API DmiStatus DmiCheckFirstBlock(DmiCheck *check, DmiCheckBlock *i
  * @return DmiErrNone; DmiErrNoMoreBlocks after the newest;
  *   DmiCheckErrForeignBlock when `block` is not live.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckNextBlock(DmiCheck *check, const void *block, DmiCheckBlock *info);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckNextBlock(DmiCheck *check, const void *block, DmiCheckBlock *info);
 
 /**
  * DmiCheckPrintLeaks - write the live blocks, oldest first, as text: one
@@ -255,7 +257,7 @@ TESSREL_CHECK_API DmiStatus DmiCheckNextBlock(DmiCheck *check, const void *block
  * @param stream  where to write; null: standard error.
  * @return DmiErrNone when nothing is live, else DmiCheckErrLeak.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckPrintLeaks(DmiCheck *check, FILE *stream);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckPrintLeaks(DmiCheck *check, FILE *stream);
 
 /**
  * DmiCheckVerify - check the guards of every live block now, reporting each
@@ -264,7 +266,7 @@ TESSREL_CHECK_API DmiStatus DmiCheckPrintLeaks(DmiCheck *check, FILE *stream);
  * @return DmiErrNone, or the kind of the first problem found
  *   (DmiCheckErrUnderrun or DmiCheckErrOverrun).
  */
-TESSREL_CHECK_API DmiStatus DmiCheckVerify(DmiCheck *check);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckVerify(DmiCheck *check);
 
 /* ------------------------------------------------------ failure injection */
 /* One allocation rule at a time: setting one replaces the last. Counting
@@ -274,21 +276,21 @@ TESSREL_CHECK_API DmiStatus DmiCheckVerify(DmiCheck *check);
  * returns null and writes none, the contract breach of a faulty allocator. */
 
 /** DmiCheckFailNth - the nth allocation from now fails, once. n = 0: none. */
-TESSREL_CHECK_API void DmiCheckFailNth(DmiCheck *check, uint64_t n, DmiStatus status);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailNth(DmiCheck *check, uint64_t n, DmiStatus status);
 /** DmiCheckFailFrom - the nth allocation from now and every later one fail. */
-TESSREL_CHECK_API void DmiCheckFailFrom(DmiCheck *check, uint64_t n, DmiStatus status);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailFrom(DmiCheck *check, uint64_t n, DmiStatus status);
 /** DmiCheckFailEvery - every kth allocation from now fails (the kth, 2kth...). */
-TESSREL_CHECK_API void DmiCheckFailEvery(DmiCheck *check, uint64_t k, DmiStatus status);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailEvery(DmiCheck *check, uint64_t k, DmiStatus status);
 /** DmiCheckFailWhen - the allocations `predicate` picks fail; null: none. */
-TESSREL_CHECK_API void DmiCheckFailWhen(DmiCheck *check, DmiCheckPredicateFn predicate, void *context,
-                                        DmiStatus status);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailWhen(DmiCheck *check, DmiCheckPredicateFn predicate,
+                                                     void *context, DmiStatus status);
 /** DmiCheckFailNone - no allocation fails from now on. */
-TESSREL_CHECK_API void DmiCheckFailNone(DmiCheck *check);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailNone(DmiCheck *check);
 /**
  * DmiCheckFailReleases - every release of a block of this checker reports
  *   `status` from now on; the block is still taken back. DmiErrNone ends it.
  */
-TESSREL_CHECK_API void DmiCheckFailReleases(DmiCheck *check, DmiStatus status);
+TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailReleases(DmiCheck *check, DmiStatus status);
 
 /* ------------------------------------------------------------------ sweep */
 
@@ -310,8 +312,8 @@ TESSREL_CHECK_API void DmiCheckFailReleases(DmiCheck *check, DmiStatus status);
  *   when it failed (no other run is made); else the kind of the first
  *   problem.
  */
-TESSREL_CHECK_API DmiStatus DmiCheckSweep(DmiCheck *check, DmiCheckOperationFn op, void *context, DmiStatus status,
-                                          int repeat, DmiCheckSweepResult *result);
+TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckSweep(DmiCheck *check, DmiCheckOperationFn op, void *context,
+                                                       DmiStatus status, int repeat, DmiCheckSweepResult *result);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -108,7 +108,7 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
     return found;
 }
 
-void *checkAllocate(uint32_t size, void *context, DmiStatus *status) {
+void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status) {
     auto *c = static_cast<DmiCheck *>(context);
     uint64_t seq;
     DmiStatus injected = DmiErrNone;
@@ -163,7 +163,7 @@ void *checkAllocate(uint32_t size, void *context, DmiStatus *status) {
     return nullptr;
 }
 
-DmiStatus checkRelease(void *block, void *context) {
+DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
     auto *c = static_cast<DmiCheck *>(context);
     if (!block) return DmiErrNone;
     Entry e{};
@@ -223,7 +223,7 @@ DmiStatus checkRelease(void *block, void *context) {
                   block);
 }
 
-void defaultReport(const DmiCheckReport *r, void *) {
+void TESSREL_CALL defaultReport(const DmiCheckReport *r, void *) {
     std::fprintf(stderr, "tessrel_check: %s\n", r->message);
     std::fflush(stderr);
     if (DMI_CHECK_IS_CORRUPTION(r->kind)) std::abort();
@@ -254,7 +254,8 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
             if (!c->sweepFirst) c->sweepFirst = kind;
             if (c->sweepRun)
                 std::snprintf(run, sizeof run, ", in the sweep run failing allocation %llu of %llu",
-                              static_cast<unsigned long long>(c->sweepRun), static_cast<unsigned long long>(c->sweepOf));
+                              static_cast<unsigned long long>(c->sweepRun),
+                              static_cast<unsigned long long>(c->sweepOf));
             else
                 std::snprintf(run, sizeof run, ", in the sweep's counting run");
         }
