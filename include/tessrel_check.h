@@ -270,12 +270,13 @@ TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckVerify(DmiCheck *check);
 
 /* ------------------------------------------------------ failure injection */
 /* One allocation rule at a time: setting one replaces the last. Counting
- * starts at the call: n = 1 is the next allocation. A failing allocation
- * returns null and writes `status`, exactly as a failing descriptor does
- * (DmiAlloc then calls the descriptor's onError); a status of DmiErrNone
- * returns null and writes none, the contract breach of a faulty allocator. */
+ * starts at the call: n = 1 is the next allocation; n (or k) = 0 sets no
+ * rule. A failing allocation returns null and writes `status`, exactly as a
+ * failing descriptor does (DmiAlloc then calls the descriptor's onError); a
+ * status of DmiErrNone returns null and writes none, the contract breach of
+ * a faulty allocator. The check must not be null in any of them. */
 
-/** DmiCheckFailNth - the nth allocation from now fails, once. n = 0: none. */
+/** DmiCheckFailNth - the nth allocation from now fails, once. */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailNth(DmiCheck *check, uint64_t n, DmiStatus status);
 /** DmiCheckFailFrom - the nth allocation from now and every later one fail. */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailFrom(DmiCheck *check, uint64_t n, DmiStatus status);
