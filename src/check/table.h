@@ -16,7 +16,7 @@
 namespace tessrel::check::detail {
 
 struct Entry {
-    const void *address;  // null: an empty slot
+    const void *address;
     const void *prev;     // the live block allocated just before, or null
     const void *next;     // ... just after, or null
     uint64_t sequence;
@@ -27,14 +27,22 @@ struct Entry {
 class Table {
 public:
     bool init(uint32_t capacity) noexcept {
-        slots_ = static_cast<Entry *>(std::calloc(capacity, sizeof(Entry)));
-        capacity_ = slots_ ? capacity : 0;
-        return slots_ != nullptr;
+        keys_ = static_cast<const void **>(std::calloc(capacity, sizeof(void *)));
+        slots_ = static_cast<Entry *>(std::malloc(size_t(capacity) * sizeof(Entry)));
+        if (!keys_ || !slots_) {
+            destroy();
+            return false;
+        }
+        capacity_ = capacity;
+        return true;
     }
     void destroy() noexcept {
+        std::free(keys_);
         std::free(slots_);
+        keys_ = nullptr;
         slots_ = nullptr;
-        capacity_ = count_ = 0;
+        capacity_ = 0;
+        count_ = 0;
         head_ = tail_ = nullptr;
     }
 
@@ -45,8 +53,8 @@ public:
     Entry *find(const void *address) noexcept {
         if (!address || !capacity_) return nullptr;
         for (uint32_t i = home(address);; i = (i + 1) & (capacity_ - 1)) {
-            if (slots_[i].address == address) return &slots_[i];
-            if (!slots_[i].address) return nullptr;
+            if (keys_[i] == address) return &slots_[i];
+            if (!keys_[i]) return nullptr;
         }
     }
 
@@ -56,19 +64,18 @@ public:
         Table bigger;
         if (!bigger.init(capacity_ * 2)) return false;
         for (uint32_t i = 0; i < capacity_; ++i)
-            if (slots_[i].address) *bigger.slot(slots_[i].address) = slots_[i];
+            if (keys_[i]) bigger.put(slots_[i]);
         bigger.count_ = count_;
         bigger.head_ = head_;
         bigger.tail_ = tail_;
-        std::free(slots_);
+        destroy();
         *this = bigger;
         return true;
     }
 
     // A new entry at the list's tail; reserve() must have succeeded.
     void append(const Entry &e) noexcept {
-        Entry *slot = this->slot(e.address);
-        *slot = e;
+        Entry *slot = put(e);
         slot->prev = tail_;
         slot->next = nullptr;
         if (tail_)
@@ -91,15 +98,16 @@ public:
             tail_ = e->prev;
         // Backward shift: pull later members of the probe run into the hole.
         uint32_t hole = static_cast<uint32_t>(e - slots_);
-        for (uint32_t i = (hole + 1) & (capacity_ - 1); slots_[i].address; i = (i + 1) & (capacity_ - 1)) {
-            const uint32_t want = home(slots_[i].address);
+        for (uint32_t i = (hole + 1) & (capacity_ - 1); keys_[i]; i = (i + 1) & (capacity_ - 1)) {
+            const uint32_t want = home(keys_[i]);
             // Movable when its home is not in (hole, i], cyclically.
             if (((i - want) & (capacity_ - 1)) >= ((i - hole) & (capacity_ - 1))) {
+                keys_[hole] = keys_[i];
                 slots_[hole] = slots_[i];
                 hole = i;
             }
         }
-        slots_[hole] = Entry{};
+        keys_[hole] = nullptr;
         --count_;
     }
 
@@ -108,18 +116,23 @@ private:
         // Neighbouring blocks get neighbouring slots (the low bits, without
         // the alignment, are kept as they are): a tree made and released in
         // order walks the table in order, not at random. The high bits are
-        // scrambled in, so regions far apart do not pile onto one run.
+        // scrambled in, so regions far apart do not pile onto one run. The
+        // keys sit apart from the entries, so a probe run reads 8 per cache
+        // line.
         const uint64_t a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
         const uint64_t key = (a >> 4) + ((a >> 24) * 0x9E3779B97F4A7C15ull >> 20);
         return static_cast<uint32_t>(key) & (capacity_ - 1);
     }
-    // The slot an entry for `address` goes to (the address is not present).
-    Entry *slot(const void *address) noexcept {
-        uint32_t i = home(address);
-        while (slots_[i].address) i = (i + 1) & (capacity_ - 1);
+    // Store an entry whose address is not present; returns its slot.
+    Entry *put(const Entry &e) noexcept {
+        uint32_t i = home(e.address);
+        while (keys_[i]) i = (i + 1) & (capacity_ - 1);
+        keys_[i] = e.address;
+        slots_[i] = e;
         return &slots_[i];
     }
 
+    const void **keys_ = nullptr;  // null: an empty slot
     Entry *slots_ = nullptr;
     uint32_t capacity_ = 0;
     uint64_t count_ = 0;
