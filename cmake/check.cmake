@@ -37,7 +37,12 @@ if(TESSREL_LIBRARY_TYPE STREQUAL "STATIC")
   target_compile_definitions(tessrel_check PUBLIC TESSREL_CHECK_STATIC)
 else()
   target_compile_definitions(tessrel_check PRIVATE TESSREL_CHECK_BUILDING_DLL)
-  if(NOT WIN32 AND NOT TESSREL_SANITIZE)
+  if(WIN32)
+    # tessrel_check.dll beside tessrel.dll, importing KERNEL32, the C
+    # runtime and tessrel.dll alone.
+    set_target_properties(tessrel_check PROPERTIES PREFIX "")
+    target_link_options(tessrel_check PRIVATE -static-libgcc -Wl,--no-undefined)
+  elseif(NOT TESSREL_SANITIZE)
     target_link_options(tessrel_check PRIVATE -Wl,--no-undefined)
   endif()
 endif()
