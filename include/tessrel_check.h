@@ -93,7 +93,9 @@ typedef struct DmiCheckReport {
                                handed out, or the one passed in) */
     uint32_t size;          /* the block's size; 0 when nothing is known */
     uint64_t sequence;      /* the block's allocation number (1 = first of its
-                               checker); 0 when nothing is known */
+                               checker, which for a foreign block is the
+                               checker the message names); 0 when nothing is
+                               known */
     uint64_t thread;        /* the thread where the problem was found */
     const char *threadName; /* its name where the platform has one, else "" */
     const char *checker;    /* the name of the checker that found it */

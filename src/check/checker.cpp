@@ -88,7 +88,8 @@ void setRule(DmiCheck *c, Rule::Mode mode, uint64_t n, DmiStatus status) {
 }
 
 // What another checker knows of an address: it is live there, or kept.
-bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t size) {
+bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t size, uint32_t *blockSize,
+                       uint64_t *sequence) {
     bool found = false;
     plat::registryEnter();
     for (DmiCheck *o = g_newest; o && !found; o = o->older) {
@@ -97,10 +98,14 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
         if (const Entry *e = o->table.find(address)) {
             std::snprintf(out, size, "block #%llu (%lu bytes) of checker \"%s\"",
                           static_cast<unsigned long long>(e->sequence), static_cast<unsigned long>(e->size), o->name);
+            *blockSize = e->size;
+            *sequence = e->sequence;
             found = true;
         } else if (const Kept *k = findKept(o, address)) {
             std::snprintf(out, size, "block #%llu (%lu bytes) that checker \"%s\" already took back",
                           static_cast<unsigned long long>(k->sequence), static_cast<unsigned long>(k->size), o->name);
+            *blockSize = k->size;
+            *sequence = k->sequence;
             found = true;
         }
     }
@@ -214,8 +219,10 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
                       static_cast<unsigned long long>(previous.sequence), static_cast<unsigned long>(previous.size),
                       block, static_cast<unsigned long long>(previous.releasedBy));
     char known[160];
-    if (describeElsewhere(c, block, known, sizeof known))
-        return report(c, DmiCheckErrForeignBlock, block, 0, 0,
+    uint32_t size = 0;
+    uint64_t sequence = 0;
+    if (describeElsewhere(c, block, known, sizeof known, &size, &sequence))
+        return report(c, DmiCheckErrForeignBlock, block, size, sequence,
                       "release of %p, which this checker never handed out: it is %s", block, known);
     return report(c, DmiCheckErrForeignBlock, block, 0, 0,
                   "release of %p, which this checker never handed out (not a block of any checker: another "

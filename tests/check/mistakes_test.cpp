@@ -43,6 +43,8 @@ TEST(CheckMistakes, DefaultsStringReleasedThroughThePool) {
         ASSERT_EQ(inPool.reports().size(), 2u);
         EXPECT_EQ(inPool.kinds(), (std::vector<DmiStatus>{DmiCheckErrForeignBlock, DmiCheckErrForeignBlock}));
         EXPECT_EQ(inPool.reports()[0].address, body);
+        EXPECT_EQ(inPool.reports()[0].size, 5u);
+        EXPECT_EQ(inPool.reports()[0].sequence, 2u);
         EXPECT_TRUE(contains(inPool.reports()[0].message, "it is block #2 (5 bytes) of checker \"default\""))
             << inPool.reports()[0].message;
         EXPECT_EQ(inPool.reports()[1].address, record);
