@@ -172,7 +172,8 @@ TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckDestroy(DmiCheck *check);
  * DmiCheckMemDsc - the checker's descriptor, the same address on every call.
  *   Its onError is the wrapped descriptor's, so that an injected failure
  *   looks exactly like one of the wrapped descriptor; the field may be
- *   changed.
+ *   changed. Its blocks are as aligned as the wrapped descriptor's, up to
+ *   16 bytes (the system and pool descriptors' blocks: fully).
  * @param check  the checker; must not be null.
  * @return the descriptor; never null.
  * @par Owner
