@@ -173,7 +173,7 @@ TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckDestroy(DmiCheck *check);
  *   Its onError is the wrapped descriptor's, so that an injected failure
  *   looks exactly like one of the wrapped descriptor; the field may be
  *   changed. Its blocks are as aligned as the wrapped descriptor's, up to
- *   16 bytes (the system and pool descriptors' blocks: fully).
+ *   16 bytes: as the system and pool descriptors' blocks are.
  * @param check  the checker; must not be null.
  * @return the descriptor; never null.
  * @par Owner
