@@ -6,6 +6,7 @@
 //
 //   tessrel::RecordFields<T>::list   the fields of fixed record T
 //   tessrel::forEachField(rec, fn)   fn(field, name) for each, in order
+//   tessrel::forEachMember<T>(fn)    fn(member pointer, name) for each
 //   tessrel::fieldKind<F>()          what a field of C type F holds
 //   tessrel::isList<T>, hasFields<T> the shape of a record type
 //
@@ -131,19 +132,26 @@ constexpr bool describesAll(const FieldList<M...> &fields) noexcept {
     return true;
 }
 
-template <class T, class Fn, auto... M>
-constexpr void forEach(T &rec, const FieldList<M...> &fields, Fn &fn) {
+template <class Fn, auto... M>
+constexpr void forEach(const FieldList<M...> &fields, Fn &fn) {
     std::size_t i = 0;
-    ((fn(rec.*M, fields.names[i]), ++i), ...);
+    ((fn(M, fields.names[i]), ++i), ...);
 }
 
 }  // namespace detail
+
+// fn(member, name) for every field of fixed record T, in declaration order;
+// `member` is the field's member pointer (rec.*member is the field).
+template <class T, class Fn>
+constexpr void forEachMember(Fn &&fn) {
+    detail::forEach(RecordFields<T>::list, fn);
+}
 
 // fn(field, name) for every field of a fixed record, in declaration order;
 // the field is const when `rec` is.
 template <class T, class Fn>
 constexpr void forEachField(T &rec, Fn &&fn) {
-    detail::forEach(rec, RecordFields<std::remove_const_t<T>>::list, fn);
+    forEachMember<std::remove_const_t<T>>([&](auto member, const char *name) { fn(rec.*member, name); });
 }
 
 #define TESSREL_FIELD_(f) ::tessrel::Field<&Rec::f>{#f, offsetof(Rec, f)}
