@@ -762,7 +762,8 @@ public:
 
     explicit operator bool() const noexcept { return dsc_ != nullptr; }
     // The descriptor, for the C functions; trees made through it directly
-    // belong to the pool and end with it.
+    // belong to the pool and end with it. C++ calls take the pool itself: a
+    // handle made through the bare descriptor is not the pool's to empty.
     DmiMemDsc *dsc() const & noexcept { return dsc_; }
     operator DmiMemDsc *() const & noexcept { return dsc_; }
     // A temporary pool is destroyed at the end of the full expression, with

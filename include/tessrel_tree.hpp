@@ -111,8 +111,9 @@ public:
         case ValueShape::bytes8: return std::memcmp(a.value.bytes, b.value.bytes, 8) == 0 || differ("64-bit value");
         case ValueShape::string: return step("value", [&] { return ptr(a.value.string, b.value.string); });
         case ValueShape::date: return step("value", [&] { return ptr(a.value.date, b.value.date); });
-        default: return true;
+        case ValueShape::none: break;
         }
+        return true;
     }
 
     template <class T>

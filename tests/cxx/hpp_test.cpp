@@ -139,7 +139,8 @@ TEST(Handle, MovesReleaseOnce) {
     c = std::move(b);  // c's own tree goes first
     EXPECT_EQ(c.get(), tree);
     EXPECT_EQ(rec.live(), 1u);
-    c = std::move(c);
+    tessrel::Handle<DmiRowData> &alias = c;
+    c = std::move(alias);  // a move onto itself keeps the tree
     EXPECT_EQ(rec.live(), 1u);
     c.reset();
     EXPECT_EQ(rec.releases().size(), 2u);
