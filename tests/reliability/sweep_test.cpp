@@ -87,10 +87,7 @@ constexpr bool reportsRelease() {
 
 template <class T>
 bool same(const T *a, const T *b, std::string &where) {
-    Comparer c;
-    c.ptr(a, b, "");
-    where = c.where;
-    return c.ok;
+    return deepEqual(a, b, &where);
 }
 
 // ------------------------------------------------------------- the table
