@@ -11,7 +11,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(TESSREL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tessrel")
-string(TOLOWER "${TESSREL_LIBRARY_TYPE}" TESSREL_KIND)
 
 install(TARGETS tessrel EXPORT tessrelTargets-${TESSREL_KIND}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime

@@ -4,7 +4,8 @@
 # package files must find them relative to themselves), then build and run
 # a separate consumer project against them: C through pkg-config (tessrel.pc,
 # tessrel-static.pc), C++ and C through find_package(tessrel CONFIG) picking
-# each kind, and the README's own cc command lines.
+# each kind, a C program of the checking descriptor each way (its own .pc
+# files and package), and the README's own cc command lines.
 set -euo pipefail
 root=$PWD
 work=build/consumer
@@ -15,7 +16,7 @@ for kind in shared static; do
   [ "$kind" = static ] && shared=OFF
   cmake -S . -B "$work/$kind-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
         -DTESSREL_BUILD_TESTS=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$work/$kind-build" --target tessrel -j"$(nproc)" >/dev/null
+  cmake --build "$work/$kind-build" --target tessrel tessrel_check -j"$(nproc)" >/dev/null
   cmake --install "$work/$kind-build" --prefix "$root/$work/staged-both" >/dev/null
 done
 cmake --install "$work/static-build" --prefix "$root/$work/staged-static" >/dev/null
@@ -24,7 +25,7 @@ mv "$work/staged-static" "$work/static-only"
 both="$root/$work/both"
 static_only="$root/$work/static-only"
 pcdir=$(dirname "$(find "$both" -name tessrel.pc)")
-for pc in tessrel tessrel-static; do
+for pc in tessrel tessrel-static tessrel_check tessrel_check-static; do
   echo "--- pkg-config $pc says: $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs $pc)"
 done
 

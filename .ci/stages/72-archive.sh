@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The static archive defines no global symbol a user's own could clash with
+# The static archives (libtessrel.a and the checking descriptor's
+# libtessrel_check.a) define no global symbol a user's own could clash with
 # in a static link: each is an exported name, a Dmi... name, or in the
 # library's namespace tessrel:: (mangled _ZN7tessrel..., and the guard
 # variables, thread-local wrappers and const members of it). Nothing else is
@@ -8,20 +9,24 @@ set -euo pipefail
 build=build/archive
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DTESSREL_WERROR=ON \
       -DTESSREL_BUILD_TESTS=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target tessrel -j"$(nproc)" >/dev/null
-archive="$build/libtessrel.a"
-
-# Defined global (and weak) symbols, one name a line.
-nm --defined-only -g "$archive" | awk 'NF == 3 { print $3 }' | sort -u >"$build/globals.txt"
+cmake --build "$build" --target tessrel tessrel_check -j"$(nproc)" >/dev/null
 cut -d' ' -f1 "$build/exports/exports.txt" | sort -u >"$build/exported.txt"
-grep -vxF -f "$build/exported.txt" "$build/globals.txt" \
-  | grep -vE '^Dmi' \
-  | grep -vE '^_Z(GV|TH|TW)?N[KVr]*7tessrel' >"$build/foreign.txt" || true
 
-count=$(wc -l <"$build/globals.txt")
-if [ -s "$build/foreign.txt" ]; then
-  echo "$archive defines global symbols outside the exports, Dmi... and tessrel:: :"
-  c++filt <"$build/foreign.txt" | paste -d'\t' "$build/foreign.txt" - | sed 's/^/  /'
-  exit 1
-fi
-echo "$archive: $count global symbols, each exported, Dmi... or in tessrel::"
+status=0
+for archive in "$build/libtessrel.a" "$build/libtessrel_check.a"; do
+  name=$(basename "$archive" .a)
+  # Defined global (and weak) symbols, one name a line.
+  nm --defined-only -g "$archive" | awk 'NF == 3 { print $3 }' | sort -u >"$build/$name-globals.txt"
+  grep -vxF -f "$build/exported.txt" "$build/$name-globals.txt" \
+    | grep -vE '^Dmi' \
+    | grep -vE '^_Z(GV|TH|TW)?N[KVr]*7tessrel' >"$build/$name-foreign.txt" || true
+  count=$(wc -l <"$build/$name-globals.txt")
+  if [ -s "$build/$name-foreign.txt" ]; then
+    echo "$archive defines global symbols outside the exports, Dmi... and tessrel:: :"
+    c++filt <"$build/$name-foreign.txt" | paste -d'\t' "$build/$name-foreign.txt" - | sed 's/^/  /'
+    status=1
+  else
+    echo "$archive: $count global symbols, each exported, Dmi... or in tessrel::"
+  fi
+done
+exit $status

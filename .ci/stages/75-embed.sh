@@ -20,7 +20,7 @@ for way in subdirectory fetchcontent; do
   fi
   cmake --build "$dir" -j"$(nproc)" >"$dir-build.log" 2>&1 || { cat "$dir-build.log"; exit 1; }
   built=$(find "$dir" -type f \( -name '*_test' -o -name 'tessrel_bench' -o -name 'tessrel_example' \
-                              -o -name 'tessrel_threads' -o -name 'libtessrel_internal.a' \) -print)
+                              -o -name 'tessrel_threads' -o -name 'libtessrel_internal.a' -o -name 'libtessrel_check_internal.a' \) -print)
   if [ -n "$built" ]; then echo "embedding built tessrel's own programs: $built"; exit 1; fi
   tests=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
   [ "$tests" = 1 ] || { ctest --test-dir "$dir" -N; echo "expected the embedder's one test, found $tests"; exit 1; }
