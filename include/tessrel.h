@@ -53,10 +53,11 @@
 #  define TESSREL_API
 #endif
 
-/* Every function and the three descriptor function types use the platform's
- * default C calling convention (cdecl on both Windows targets), named here so
- * that a program compiled with another default (MSVC's /Gz or /Gr) still
- * agrees with the DLL. */
+/* Every function but the entry point TessrelMain (TESSREL_ENTRY_CALL, below),
+ * and the three descriptor function types, use the platform's default C
+ * calling convention (cdecl on both Windows targets), named here so that a
+ * program compiled with another default (MSVC's /Gz or /Gr) still agrees with
+ * the DLL. */
 #if defined(_WIN32)
 #  define TESSREL_CALL __cdecl
 #else
@@ -138,7 +139,13 @@ typedef struct DmiTimestamp {
     char text[28];
 } DmiTimestamp;
 
-/* One typed value. The 8-byte value area holds what `type` says. */
+/* One typed value. The 8-byte value area holds what `type` says.
+ * Layout: the area has the alignment of a 64-bit number, which differs
+ * between the two 32-bit targets by their own rules: 4 in records on 32-bit
+ * x86 Linux (value at offset 4, 12 bytes in all), 8 on 32-bit Windows (value
+ * at offset 8, 16 bytes, as on 64-bit targets). A program and the library
+ * built for the same target always agree; data written to a file or sent
+ * between the two does not have the same layout. */
 typedef struct DmiDataUnion {
     uint32_t type;
     union {
@@ -178,6 +185,8 @@ typedef struct DmiAttributeInfo {
     DmiEnumList *enumList;
 } DmiAttributeInfo;
 
+/* Holds a DmiDataUnion, so it differs the same way: 16 bytes (data at 4) on
+ * 32-bit x86 Linux, 24 (data at 8) on 32-bit Windows and 64-bit targets. */
 typedef struct DmiAttributeData {
     DmiId id;
     DmiDataUnion data; /* held inside the record */
@@ -244,6 +253,16 @@ typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRow
 
 /* ------------------------------------------------------------ entry point */
 
+/* The loader calls a DLL's entry point with the convention of DllMain,
+ * stdcall, which on 32-bit Windows is not cdecl (the callee pops its
+ * arguments): TessrelMain alone has it. On 64-bit Windows there is one
+ * convention, and on ELF the library calls TessrelMain itself. */
+#if defined(_WIN32)
+#  define TESSREL_ENTRY_CALL __stdcall
+#else
+#  define TESSREL_ENTRY_CALL
+#endif
+
 /**
  * TessrelMain - the loader's entry point: process attach (reason 1) sets the
  *   library up, thread detach (3) releases the ending thread's slot table,
@@ -260,7 +279,7 @@ typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRow
  *         failed, or no thread-local storage index or slot pool could be had;
  *         the load then fails where the loader allows it).
  */
-TESSREL_API int TESSREL_CALL TessrelMain(void *module, uint32_t reason, void *reserved);
+TESSREL_API int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved);
 
 /* -------------------------------------------- descriptors and allocation */
 

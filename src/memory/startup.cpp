@@ -45,7 +45,7 @@ DmiPool threadSlotPool() noexcept { return g_threadSlotPool; }
 
 extern "C" {
 
-int TessrelMain(void *module, uint32_t reason, void *reserved) {
+int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved) {
     switch (reason) {
     case kProcessAttach:
         if (!platform::runtimeStep(module, reason, reserved)) return 0;
