@@ -8,6 +8,7 @@
 #include "tessrel.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,13 @@ TESSREL_HIDDEN DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept;
 namespace tessrel::detail {
 // The slot pool, for tests that enumerate it.
 TESSREL_HIDDEN DmiPool threadSlotPool() noexcept;
+
+// The bytes in front of each pool block's caller bytes: its list node (two
+// pointers), padded so that the caller's bytes are as aligned as the heap's
+// own blocks. Two pointers are not enough everywhere: 8 bytes on 32-bit x86
+// Linux, whose heap aligns to 16.
+inline constexpr uint32_t kPoolHeader =
+    (2 * sizeof(void *) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 #ifdef TESSREL_TESTING
 // Platform failures that white-box tests switch on (internal library only).
