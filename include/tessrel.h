@@ -70,76 +70,93 @@ extern "C" {
 
 /* ---------------------------------------------------------------- statuses */
 
-/* 32-bit status code: 0 is success, anything else a failure. A caller's own
+/** 32-bit status code: 0 is success, anything else a failure. A caller's own
  * descriptor may report any other nonzero value; it is passed on unchanged. */
 typedef uint32_t DmiStatus;
 
-#define DmiErrNone          ((DmiStatus)0x0000u) /* success */
-#define DmiErrOutOfMemory   ((DmiStatus)0x0204u) /* the heap refused an allocation */
-#define DmiErrBadSlot       ((DmiStatus)0x0805u) /* per-thread slot index of 16 or more */
-#define DmiErrThreadStorage ((DmiStatus)0x0806u) /* thread-local storage unavailable */
-#define DmiErrNoMoreBlocks  ((DmiStatus)0x0807u) /* pool enumeration found no block */
+/* Constants of DmiStatus's own type (UINT32_C), not casts: strict C++
+ * warnings (-Wold-style-cast, -Wuseless-cast) stay quiet where they are used. */
+#define DmiErrNone          UINT32_C(0x0000) /**< success */
+#define DmiErrOutOfMemory   UINT32_C(0x0204) /**< the heap refused an allocation */
+#define DmiErrBadSlot       UINT32_C(0x0805) /**< per-thread slot index of 16 or more */
+#define DmiErrThreadStorage UINT32_C(0x0806) /**< thread-local storage unavailable */
+#define DmiErrNoMoreBlocks  UINT32_C(0x0807) /**< pool enumeration found no block */
 
 /* ------------------------------------------------------ memory descriptors */
 
-/* Allocate at least `size` bytes. On failure return null and write a nonzero
+/** Allocate at least `size` bytes. On failure return null and write a nonzero
  * status through `status` (never null when the library calls it; holds
  * DmiErrNone on entry, so success may leave it untouched). */
 typedef void *(TESSREL_CALL *DmiAllocFn)(uint32_t size, void *context, DmiStatus *status);
-/* Release a block that the same descriptor's allocate returned. */
+/** Release a block that the same descriptor's allocate returned. */
 typedef DmiStatus (TESSREL_CALL *DmiFreeFn)(void *block, void *context);
-/* Told of each failed allocation, after allocate returned null. */
+/** Told of each failed allocation, after allocate returned null. */
 typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
 
-/* A memory descriptor. The layout is public: a caller may lay out its own
- * (a static one, say) and pass its address wherever a descriptor is taken. */
+/**
+ * DmiMemDsc - a memory descriptor. The layout is public: a caller may lay out
+ * its own (a static one, say) and pass its address wherever a descriptor is
+ * taken.
+ *
+ * @par Alignment
+ *   A record is made at the start of its block, so it is as aligned as the
+ *   block. A caller's allocate must return every block aligned to at least
+ *   alignof(DmiDataUnion), the strictest alignment of any record: that of a
+ *   64-bit number or a pointer as a struct member, 8 bytes on the 64-bit
+ *   targets (LP64, LLP64) the library is built for. DmiAlloc adds nothing to
+ *   what allocate gives. The library's own allocations give more:
+ *   - DmiSysAlloc (the system descriptor): malloc's alignment, at least
+ *     alignof(max_align_t): 16 bytes.
+ *   - DmiPoolAlloc (pool descriptors): a heap block after a header of two
+ *     pointers, so 2 * sizeof(void *): 16 bytes.
+ */
 typedef struct DmiMemDsc {
-    DmiAllocFn allocate; /* never null */
-    DmiFreeFn release;   /* never null */
-    DmiErrorFn onError;  /* may be null */
-    void *context;       /* handed unchanged to allocate and release */
+    DmiAllocFn allocate; /**< never null */
+    DmiFreeFn release;   /**< never null */
+    DmiErrorFn onError;  /**< may be null */
+    void *context;       /**< handed unchanged to allocate and release */
 } DmiMemDsc;
 
-/* A memory pool: remembers its blocks so that they can be enumerated and
+/** A memory pool: remembers its blocks so that they can be enumerated and
  * released all at once. */
 typedef void *DmiPool;
 
 /* --------------------------------------------------------------- records */
 
-typedef uint32_t DmiId; /* identifier of a component, group or attribute */
+typedef uint32_t DmiId; /**< identifier of a component, group or attribute */
 
-/* Data-type codes of DmiDataUnion.type, by what the value holds. */
+/** Data-type codes of DmiDataUnion.type, by what the value holds. */
 enum {
-    DMI_TYPE_NONE = 0,         /* no value */
-    DMI_TYPE_COUNTER = 1,      /* 32-bit number */
-    DMI_TYPE_COUNTER64 = 2,    /* 64-bit number */
-    DMI_TYPE_GAUGE = 3,        /* 32-bit number */
-    DMI_TYPE_RESERVED4 = 4,    /* no value */
-    DMI_TYPE_INTEGER = 5,      /* 32-bit number */
-    DMI_TYPE_INTEGER64 = 6,    /* 64-bit number */
-    DMI_TYPE_OCTETSTRING = 7,  /* owned DmiOctetString *, or null */
-    DMI_TYPE_STRING = 8,       /* owned DmiString *, or null */
-    DMI_TYPE_RESERVED9 = 9,    /* no value */
-    DMI_TYPE_RESERVED10 = 10,  /* no value */
-    DMI_TYPE_DATE = 11         /* owned DmiTimestamp *, or null */
+    DMI_TYPE_NONE = 0,         /**< no value */
+    DMI_TYPE_COUNTER = 1,      /**< 32-bit number */
+    DMI_TYPE_COUNTER64 = 2,    /**< 64-bit number */
+    DMI_TYPE_GAUGE = 3,        /**< 32-bit number */
+    DMI_TYPE_RESERVED4 = 4,    /**< no value */
+    DMI_TYPE_INTEGER = 5,      /**< 32-bit number */
+    DMI_TYPE_INTEGER64 = 6,    /**< 64-bit number */
+    DMI_TYPE_OCTETSTRING = 7,  /**< owned DmiOctetString *, or null */
+    DMI_TYPE_STRING = 8,       /**< owned DmiString *, or null */
+    DMI_TYPE_RESERVED9 = 9,    /**< no value */
+    DMI_TYPE_RESERVED10 = 10,  /**< no value */
+    DMI_TYPE_DATE = 11         /**< owned DmiTimestamp *, or null */
 };
 
-/* A counted text or byte string: `size` bytes at `body`, owned. A text made
+/** A counted text or byte string: `size` bytes at `body`, owned. A text made
  * by DmiNewString / DmiNewUnicodeString counts its terminator. size 0 with a
  * null body is the empty string. */
 typedef struct DmiString {
     uint32_t size;
     char *body;
 } DmiString;
-/* Octet strings share the layout and every operation of strings. */
+/** Octet strings share the layout and every operation of strings. */
 typedef DmiString DmiOctetString;
 
-/* 28 characters holding a date and time; the library never looks inside. */
+/** 28 characters holding a date and time; the library never looks inside. */
 typedef struct DmiTimestamp {
     char text[28];
 } DmiTimestamp;
 
-/* One typed value. The 8-byte value area holds what `type` says.
+/** One typed value. The 8-byte value area holds what `type` says.
  * Layout: the area has the alignment of a 64-bit number, which differs
  * between the two 32-bit targets by their own rules: 4 in records on 32-bit
  * x86 Linux (value at offset 4, 12 bytes in all), 8 on 32-bit Windows (value
@@ -149,22 +166,22 @@ typedef struct DmiTimestamp {
 typedef struct DmiDataUnion {
     uint32_t type;
     union {
-        uint32_t counter;             /* DMI_TYPE_COUNTER */
-        uint64_t counter64;           /* DMI_TYPE_COUNTER64 */
-        uint32_t gauge;               /* DMI_TYPE_GAUGE */
-        int32_t integer;              /* DMI_TYPE_INTEGER */
-        int64_t integer64;            /* DMI_TYPE_INTEGER64 */
-        DmiOctetString *octetString;  /* DMI_TYPE_OCTETSTRING, owned */
-        DmiString *string;            /* DMI_TYPE_STRING, owned */
-        DmiTimestamp *date;           /* DMI_TYPE_DATE, owned */
-        unsigned char bytes[8];       /* the raw area */
+        uint32_t counter;             /**< DMI_TYPE_COUNTER */
+        uint64_t counter64;           /**< DMI_TYPE_COUNTER64 */
+        uint32_t gauge;               /**< DMI_TYPE_GAUGE */
+        int32_t integer;              /**< DMI_TYPE_INTEGER */
+        int64_t integer64;            /**< DMI_TYPE_INTEGER64 */
+        DmiOctetString *octetString;  /**< DMI_TYPE_OCTETSTRING, owned */
+        DmiString *string;            /**< DMI_TYPE_STRING, owned */
+        DmiTimestamp *date;           /**< DMI_TYPE_DATE, owned */
+        unsigned char bytes[8];       /**< the raw area */
     } value;
 } DmiDataUnion;
 
-/* Counted lists: `count` elements laid end to end at `list`, owned. */
+/** Counted lists: `count` elements laid end to end at `list`, owned. */
 typedef struct DmiAttributeIds { uint32_t count; DmiId *list; } DmiAttributeIds;
 typedef struct DmiFileTypeList { uint32_t count; uint32_t *list; } DmiFileTypeList;
-typedef struct DmiStringList { uint32_t count; DmiString **list; } DmiStringList; /* slots may be null */
+typedef struct DmiStringList { uint32_t count; DmiString **list; } DmiStringList; /**< slots may be null */
 typedef struct DmiEnumList DmiEnumList;
 typedef struct DmiAttributeValues DmiAttributeValues;
 
@@ -185,11 +202,11 @@ typedef struct DmiAttributeInfo {
     DmiEnumList *enumList;
 } DmiAttributeInfo;
 
-/* Holds a DmiDataUnion, so it differs the same way: 16 bytes (data at 4) on
+/** Holds a DmiDataUnion, so it differs the same way: 16 bytes (data at 4) on
  * 32-bit x86 Linux, 24 (data at 8) on 32-bit Windows and 64-bit targets. */
 typedef struct DmiAttributeData {
     DmiId id;
-    DmiDataUnion data; /* held inside the record */
+    DmiDataUnion data; /**< held inside the record */
 } DmiAttributeData;
 
 typedef struct DmiGroupInfo {
@@ -318,7 +335,8 @@ TESSREL_API DmiStatus TESSREL_CALL DmiDestroyMemDsc(DmiMemDsc *dsc);
  * DmiAlloc - allocate through a descriptor: its allocate is called with `size`,
  *   its context and a status place holding DmiErrNone; on failure its onError
  *   (if any) runs once with the status allocate wrote. The block is not
- *   zero-filled. Takes no lock when a descriptor is named.
+ *   zero-filled, and as aligned as allocate makes it (see DmiMemDsc). Takes
+ *   no lock: a null descriptor costs one atomic read of the process default.
  * @param size   the byte count; 0 is passed on like any other.
  * @param dsc    descriptor to allocate through; null: the process default.
  * @param status optional; receives DmiErrNone or the failure status.
@@ -344,7 +362,7 @@ TESSREL_API DmiStatus TESSREL_CALL DmiFree(void *block, DmiMemDsc *dsc);
 
 /**
  * DmiSysAlloc - the system allocate function (a DmiAllocFn): exactly `size`
- *   bytes from the heap.
+ *   bytes from the heap, aligned as malloc aligns (see DmiMemDsc).
  * @param size    the byte count.
  * @param context not read; any value.
  * @param status  optional; receives DmiErrNone or the failure status.
@@ -431,9 +449,9 @@ TESSREL_API DmiPool TESSREL_CALL DmiCreatePool(void);
 TESSREL_API DmiStatus TESSREL_CALL DmiDestroyPool(DmiPool pool);
 
 /**
- * DmiPoolAlloc - a block of `size` bytes joined at the pool's tail. A
- *   DmiAllocFn with the pool as context, so it serves as a descriptor's
- *   allocate.
+ * DmiPoolAlloc - a block of `size` bytes joined at the pool's tail, aligned
+ *   to two pointers (see DmiMemDsc). A DmiAllocFn with the pool as context, so
+ *   it serves as a descriptor's allocate.
  * @param size   the byte count; 0 gives a block that still takes part in the
  *               enumeration.
  * @param pool   the pool; must be valid.

@@ -11,7 +11,9 @@ build=${1:-build/default}
 # of 65-linux-i686.sh) and already 16 on x86-64.
 opts="--error-exitcode=1 --fair-sched=yes --alignment=16 --leak-check=full --errors-for-leak-kinds=definite,indirect"
 opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40 --child-silent-after-fork=yes"
-ctest --test-dir "$build" -T memcheck \
+# Tests labelled "compiler" run a compiler over the headers and documents,
+# not the library: valgrind has nothing of ours to check there.
+ctest --test-dir "$build" -T memcheck -LE compiler \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="$opts" \
   --output-on-failure -j "$(nproc)"
