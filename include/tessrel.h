@@ -103,12 +103,13 @@ typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
  *   block. A caller's allocate must return every block aligned to at least
  *   alignof(DmiDataUnion), the strictest alignment of any record: that of a
  *   64-bit number or a pointer as a struct member, 8 bytes on the 64-bit
- *   targets (LP64, LLP64) the library is built for. DmiAlloc adds nothing to
- *   what allocate gives. The library's own allocations give more:
+ *   targets (LP64, LLP64) and on 32-bit Windows, 4 on 32-bit x86 Linux.
+ *   DmiAlloc adds nothing to what allocate gives. The library's own
+ *   allocations give at least as much:
  *   - DmiSysAlloc (the system descriptor): malloc's alignment, at least
- *     alignof(max_align_t): 16 bytes.
+ *     alignof(max_align_t): 16 bytes (8 on 32-bit Windows).
  *   - DmiPoolAlloc (pool descriptors): a heap block after a header of two
- *     pointers, so 2 * sizeof(void *): 16 bytes.
+ *     pointers padded to alignof(max_align_t), so malloc's alignment too.
  */
 typedef struct DmiMemDsc {
     DmiAllocFn allocate; /**< never null */
@@ -450,7 +451,7 @@ TESSREL_API DmiStatus TESSREL_CALL DmiDestroyPool(DmiPool pool);
 
 /**
  * DmiPoolAlloc - a block of `size` bytes joined at the pool's tail, aligned
- *   to two pointers (see DmiMemDsc). A DmiAllocFn with the pool as context, so
+ *   as malloc aligns (see DmiMemDsc). A DmiAllocFn with the pool as context, so
  *   it serves as a descriptor's allocate.
  * @param size   the byte count; 0 gives a block that still takes part in the
  *               enumeration.
