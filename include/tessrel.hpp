@@ -184,7 +184,11 @@ inline Result<DmiString> build(const void *body, std::size_t bytes, std::size_t 
         return r;
     }
     Handle<DmiString> s(DmiNewString(nullptr, dsc, &r.status), Free<DmiString>{dsc});
+#if SIZE_MAX > UINT32_MAX
     const uint32_t size = static_cast<uint32_t>(bytes + terminator);
+#else
+    const uint32_t size = bytes + terminator;  // size_t is 32 bits: a cast would be useless
+#endif
     if (s) s->body = static_cast<char *>(DmiAlloc(size, dsc, &r.status));
     if (!s || !s->body) {
         // Null without a status breaks the allocator's contract; it is
