@@ -37,9 +37,26 @@ constinit DmiPool g_threadSlotPool = nullptr;
 constinit std::atomic<bool> g_exiting{false};
 constinit std::atomic<bool> g_exitWatchedAtTable{false};
 
-extern "C" void noteExit() { g_exiting.store(true, std::memory_order_relaxed); }
+extern "C" void noteExit(void *) { g_exiting.store(true, std::memory_order_relaxed); }
+}  // namespace
+
+#if !defined(_WIN32)
+// Registered for this module: dlclose runs it and forgets it. A plain
+// atexit can lose the module (TSan's interceptor does), and a handler left
+// for exit() would then call into the unloaded library.
+extern "C" int __cxa_atexit(void (*fn)(void *), void *arg, void *dso);
+extern "C" void *__dso_handle;
+#endif
+
+namespace {
 // A refused registration leaves the teardown as it was: nothing worse.
-void watchExit() noexcept { std::atexit(noteExit); }
+void watchExit() noexcept {
+#if defined(_WIN32)
+    std::atexit([] { noteExit(nullptr); });  // the DLL's own table, run at its detach
+#else
+    __cxa_atexit(noteExit, nullptr, &__dso_handle);
+#endif
+}
 
 #ifdef TESSREL_TESTING
 #  define TESSREL_FAULT(name) (g_startupFaults.name)

@@ -18,6 +18,7 @@ extern char **environ;
 #endif
 
 #include "slot_helpers.h"
+#include "support/instrumented.h"
 #include "support/sync.h"
 
 using namespace tessrel::test;
@@ -241,18 +242,6 @@ TEST_F(Startup, ProcessEndingLeavesEverythingInPlace) {
 }
 
 #if defined(TESSREL_EXIT_HELPER)
-#  if defined(__SANITIZE_THREAD__)
-#    define TESSREL_TEST_TSAN 1
-#  elif defined(__has_feature)
-#    if __has_feature(thread_sanitizer)
-#      define TESSREL_TEST_TSAN 1
-#    endif
-#  endif
-#  if defined(TESSREL_TEST_TSAN)
-constexpr bool kUnderTsan = true;
-#  else
-constexpr bool kUnderTsan = false;
-#  endif
 
 // exit() while threads park descriptors, use pools and end with tables, run
 // many times, each in a process of its own. Before process detach told an

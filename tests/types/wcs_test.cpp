@@ -15,10 +15,7 @@
 #  include <sys/mman.h>
 #  include <unistd.h>
 #endif
-#if __has_include(<valgrind/valgrind.h>)
-#  include <valgrind/valgrind.h>
-#endif
-
+#include "support/instrumented.h"
 #include "support/recording.h"
 
 namespace {
@@ -35,13 +32,9 @@ std::vector<uint16_t> w(std::u16string_view s) {
 
 std::vector<uint16_t> guarded16(size_t n) { return std::vector<uint16_t>(n, kGuard16); }
 
-bool underValgrind() {
-#if defined(RUNNING_ON_VALGRIND)
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
-#endif
-}
+// Each scan of a huge text reads gigabytes: hours under valgrind, and more
+// shadow memory than the machine has under TSan.
+bool tooSlowForHugeTexts() { return tessrel::test::underValgrind() || tessrel::test::kUnderTsan; }
 
 }  // namespace
 
@@ -286,7 +279,7 @@ private:
 // Counted past 32 bits: 2^32 + 1 characters (the 32-bit count wrapped and
 // never reached the terminator). Each scan reads 8 GiB, so there are few.
 TEST(Wcs, TextsBeyond32Bits) {
-    if (underValgrind()) GTEST_SKIP() << "billions of reads take hours under valgrind";
+    if (tooSlowForHugeTexts()) GTEST_SKIP() << "gigabytes of reads under valgrind or TSan";
     HugeText huge(32);
     if (huge.failure()) GTEST_SKIP() << huge.failure();
     uint16_t *text = huge.text();
@@ -316,7 +309,7 @@ TEST(Wcs, TextsBeyond32Bits) {
 
 // Twice 2^30 + 1 characters is past INT32_MAX: still a positive count.
 TEST(Wcs, ToAsciiMeasuresPast31Bits) {
-    if (underValgrind()) GTEST_SKIP() << "billions of reads take hours under valgrind";
+    if (tooSlowForHugeTexts()) GTEST_SKIP() << "gigabytes of reads under valgrind or TSan";
     HugeText huge(30);
     if (huge.failure()) GTEST_SKIP() << huge.failure();
     EXPECT_EQ(DmiWcsToAscii(nullptr, huge.text(), 0), static_cast<int64_t>(2 * huge.length()));
