@@ -284,10 +284,12 @@ typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRow
 /**
  * TessrelMain - the loader's entry point: process attach (reason 1) sets the
  *   library up, thread detach (3) releases the ending thread's slot table,
- *   process detach (0) tears the library down; thread attach (2) and any reason
- *   above 3 do nothing of the library's own. Called by the loader (on ELF by
- *   the library's own module constructor, destructor and thread-exit hook),
- *   never by users.
+ *   process detach (0) tears the library down when it is unloaded, but frees
+ *   nothing when the process is ending (a non-null reserved on Windows, exit()
+ *   on ELF), so that threads still running can go on calling the library;
+ *   thread attach (2) and any reason above 3 do nothing of the library's own.
+ *   Called by the loader (on ELF by the library's own module constructor,
+ *   destructor and thread-exit hook), never by users.
  * @param module   the module handle, handed on to the runtime's start-up and
  *                 shut-down.
  * @param reason   the reason code.

@@ -113,12 +113,14 @@ TESSREL_DECLARE_CLEAR(MultiRowRequest)
 TESSREL_DECLARE_CLEAR(MultiRowData)
 #undef TESSREL_DECLARE_CLEAR
 
-// 16-bit text routines.
-TESSREL_HIDDEN uint32_t DmiWcsLen(const uint16_t *text) noexcept;
+// 16-bit text routines. Lengths and counts are size_t, so that no text the
+// process can hold makes them wrap; DmiWcsToAscii's count is 64-bit signed
+// (-1 only for a character above 0xFF, never negative for a success).
+TESSREL_HIDDEN size_t DmiWcsLen(const uint16_t *text) noexcept;
 TESSREL_HIDDEN uint16_t *DmiWcsCpy(uint16_t *dst, const uint16_t *src) noexcept;
 TESSREL_HIDDEN int32_t DmiWcsCmp(const uint16_t *a, const uint16_t *b) noexcept;
-TESSREL_HIDDEN uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, uint32_t count) noexcept;
-TESSREL_HIDDEN int32_t DmiWcsToAscii(char *dst, const uint16_t *src, uint32_t bound) noexcept;
+TESSREL_HIDDEN uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, size_t count) noexcept;
+TESSREL_HIDDEN int64_t DmiWcsToAscii(char *dst, const uint16_t *src, size_t bound) noexcept;
 
 // Start-up, shut-down and per-thread slots.
 typedef DmiMemDsc *DmiThreadSlots[16];
