@@ -17,9 +17,17 @@ if(TESSREL_LIBRARY_TYPE STREQUAL "SHARED")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/tessrel.rc.in ${PROJECT_BINARY_DIR}/tessrel.rc @ONLY)
   target_sources(tessrel PRIVATE ${PROJECT_BINARY_DIR}/tessrel.rc)
   set_target_properties(tessrel PROPERTIES PREFIX "" OUTPUT_NAME tessrel)
+  # TessrelMain has the convention the loader calls every entry point with,
+  # stdcall: on 32-bit x86 its symbol is _TessrelMain@12, to which the
+  # .def's undecorated TessrelMain is fixed up. Every other export is cdecl,
+  # whose symbols the .def names directly.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(tessrel PRIVATE -Wl,--entry=_TessrelMain@12 -Wl,--enable-stdcall-fixup)
+  else()
+    target_link_options(tessrel PRIVATE -Wl,--entry=TessrelMain)
+  endif()
   target_link_options(tessrel PRIVATE
     "${TESSREL_DEF}"
-    -Wl,--entry=TessrelMain
     -static-libgcc
     -Wl,--no-undefined)
   set_property(TARGET tessrel APPEND PROPERTY LINK_DEPENDS "${TESSREL_DEF}")

@@ -68,10 +68,11 @@
 #  define TESSREL_API
 #endif
 
-/* Every function and the three descriptor function types use the platform's
- * default C calling convention (cdecl on both Windows targets), named here so
- * that a program compiled with another default (MSVC's /Gz or /Gr) still
- * agrees with the DLL. */
+/* Every function but the entry point TessrelMain (TESSREL_ENTRY_CALL, below),
+ * and the three descriptor function types, use the platform's default C
+ * calling convention (cdecl on both Windows targets), named here so that a
+ * program compiled with another default (MSVC's /Gz or /Gr) still agrees with
+ * the DLL. */
 #if defined(_WIN32)
 #  define TESSREL_CALL __cdecl
 #else
@@ -138,12 +139,13 @@ typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
  *   block. A caller's allocate must return every block aligned to at least
  *   alignof(DmiDataUnion), the strictest alignment of any record: that of a
  *   64-bit number or a pointer as a struct member, 8 bytes on the 64-bit
- *   targets (LP64, LLP64) the library is built for. DmiAlloc adds nothing to
- *   what allocate gives. The library's own allocations give more:
+ *   targets (LP64, LLP64) and on 32-bit Windows, 4 on 32-bit x86 Linux.
+ *   DmiAlloc adds nothing to what allocate gives. The library's own
+ *   allocations give at least as much:
  *   - DmiSysAlloc (the system descriptor): malloc's alignment, at least
- *     alignof(max_align_t): 16 bytes.
+ *     alignof(max_align_t): 16 bytes (8 on 32-bit Windows).
  *   - DmiPoolAlloc (pool descriptors): a heap block after a header of two
- *     pointers, so 2 * sizeof(void *): 16 bytes.
+ *     pointers padded to alignof(max_align_t), so malloc's alignment too.
  */
 typedef struct DmiMemDsc {
     DmiAllocFn allocate; /**< never null */
@@ -191,7 +193,13 @@ typedef struct DmiTimestamp {
     char text[28];
 } DmiTimestamp;
 
-/** One typed value. The 8-byte value area holds what `type` says. */
+/** One typed value. The 8-byte value area holds what `type` says.
+ * Layout: the area has the alignment of a 64-bit number, which differs
+ * between the two 32-bit targets by their own rules: 4 in records on 32-bit
+ * x86 Linux (value at offset 4, 12 bytes in all), 8 on 32-bit Windows (value
+ * at offset 8, 16 bytes, as on 64-bit targets). A program and the library
+ * built for the same target always agree; data written to a file or sent
+ * between the two does not have the same layout. */
 typedef struct DmiDataUnion {
     uint32_t type;
     union {
@@ -231,6 +239,8 @@ typedef struct DmiAttributeInfo {
     DmiEnumList *enumList;
 } DmiAttributeInfo;
 
+/** Holds a DmiDataUnion, so it differs the same way: 16 bytes (data at 4) on
+ * 32-bit x86 Linux, 24 (data at 8) on 32-bit Windows and 64-bit targets. */
 typedef struct DmiAttributeData {
     DmiId id;
     DmiDataUnion data; /**< held inside the record */
@@ -297,13 +307,25 @@ typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRow
 
 /* ------------------------------------------------------------ entry point */
 
+/* The loader calls a DLL's entry point with the convention of DllMain,
+ * stdcall, which on 32-bit Windows is not cdecl (the callee pops its
+ * arguments): TessrelMain alone has it. On 64-bit Windows there is one
+ * convention, and on ELF the library calls TessrelMain itself. */
+#if defined(_WIN32)
+#  define TESSREL_ENTRY_CALL __stdcall
+#else
+#  define TESSREL_ENTRY_CALL
+#endif
+
 /**
  * TessrelMain - the loader's entry point: process attach (reason 1) sets the
  *   library up, thread detach (3) releases the ending thread's slot table,
- *   process detach (0) tears the library down; thread attach (2) and any reason
- *   above 3 do nothing of the library's own. Called by the loader (on ELF by
- *   the library's own module constructor, destructor and thread-exit hook),
- *   never by users.
+ *   process detach (0) tears the library down when it is unloaded, but frees
+ *   nothing when the process is ending (a non-null reserved on Windows, exit()
+ *   on ELF), so that threads still running can go on calling the library;
+ *   thread attach (2) and any reason above 3 do nothing of the library's own.
+ *   Called by the loader (on ELF by the library's own module constructor,
+ *   destructor and thread-exit hook), never by users.
  * @param module   the module handle, handed on to the runtime's start-up and
  *                 shut-down.
  * @param reason   the reason code.
@@ -313,7 +335,7 @@ typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRow
  *         failed, or no thread-local storage index or slot pool could be had;
  *         the load then fails where the loader allows it).
  */
-TESSREL_API int TESSREL_CALL TessrelMain(void *module, uint32_t reason, void *reserved);
+TESSREL_API int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved);
 
 /* -------------------------------------------- descriptors and allocation */
 
@@ -467,7 +489,7 @@ TESSREL_API DmiStatus TESSREL_CALL DmiDestroyPool(DmiPool pool);
 
 /**
  * DmiPoolAlloc - a block of `size` bytes joined at the pool's tail, aligned
- *   to two pointers (see DmiMemDsc). A DmiAllocFn with the pool as context, so
+ *   as malloc aligns (see DmiMemDsc). A DmiAllocFn with the pool as context, so
  *   it serves as a descriptor's allocate.
  * @param size   the byte count; 0 gives a block that still takes part in the
  *               enumeration.

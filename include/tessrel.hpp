@@ -553,7 +553,11 @@ inline Result<DmiString> build(const void *body, std::size_t bytes, std::size_t 
     if (bytes > UINT32_MAX - terminator) return failed<DmiString>(DmiErrOutOfMemory);
     Result<DmiString> r = make<DmiString>(where);
     if (!r.handle) return r;
+#if SIZE_MAX > UINT32_MAX
     const uint32_t size = static_cast<uint32_t>(bytes + terminator);
+#else
+    const uint32_t size = bytes + terminator;  // size_t is 32 bits: a cast would be useless
+#endif
     DmiString *s = r.handle.get();
     s->body = static_cast<char *>(DmiAlloc(size, where.dsc(), &r.status));
     if (!s->body) {

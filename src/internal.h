@@ -8,6 +8,7 @@
 #include "tessrel.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -112,12 +113,14 @@ TESSREL_DECLARE_CLEAR(MultiRowRequest)
 TESSREL_DECLARE_CLEAR(MultiRowData)
 #undef TESSREL_DECLARE_CLEAR
 
-// 16-bit text routines.
-TESSREL_HIDDEN uint32_t DmiWcsLen(const uint16_t *text) noexcept;
+// 16-bit text routines. Lengths and counts are size_t, so that no text the
+// process can hold makes them wrap; DmiWcsToAscii's count is 64-bit signed
+// (-1 only for a character above 0xFF, never negative for a success).
+TESSREL_HIDDEN size_t DmiWcsLen(const uint16_t *text) noexcept;
 TESSREL_HIDDEN uint16_t *DmiWcsCpy(uint16_t *dst, const uint16_t *src) noexcept;
 TESSREL_HIDDEN int32_t DmiWcsCmp(const uint16_t *a, const uint16_t *b) noexcept;
-TESSREL_HIDDEN uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, uint32_t count) noexcept;
-TESSREL_HIDDEN int32_t DmiWcsToAscii(char *dst, const uint16_t *src, uint32_t bound) noexcept;
+TESSREL_HIDDEN uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, size_t count) noexcept;
+TESSREL_HIDDEN int64_t DmiWcsToAscii(char *dst, const uint16_t *src, size_t bound) noexcept;
 
 // Start-up, shut-down and per-thread slots.
 typedef DmiMemDsc *DmiThreadSlots[16];
@@ -131,6 +134,13 @@ TESSREL_HIDDEN DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept;
 namespace tessrel::detail {
 // The slot pool, for tests that enumerate it.
 TESSREL_HIDDEN DmiPool threadSlotPool() noexcept;
+
+// The bytes in front of each pool block's caller bytes: its list node (two
+// pointers), padded so that the caller's bytes are as aligned as the heap's
+// own blocks. Two pointers are not enough everywhere: 8 bytes on 32-bit x86
+// Linux, whose heap aligns to 16.
+inline constexpr uint32_t kPoolHeader =
+    (2 * sizeof(void *) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 #ifdef TESSREL_TESTING
 // Platform failures that white-box tests switch on (internal library only).

@@ -6,7 +6,10 @@
 # spinning thread starves the one it waits for (a lock test takes minutes).
 set -euo pipefail
 build=${1:-build/default}
-opts="--error-exitcode=1 --fair-sched=yes --leak-check=full --errors-for-leak-kinds=definite,indirect"
+# --alignment=16 is glibc's own heap alignment, which the tests hold the pool
+# and arena blocks to: valgrind's default is 8 on 32-bit x86 (the i686 build
+# of 65-linux-i686.sh) and already 16 on x86-64.
+opts="--error-exitcode=1 --fair-sched=yes --alignment=16 --leak-check=full --errors-for-leak-kinds=definite,indirect"
 opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40 --child-silent-after-fork=yes"
 # Tests labelled "compiler" run a compiler over the headers and documents,
 # not the library: valgrind has nothing of ours to check there.

@@ -9,8 +9,8 @@ seconds=${1:-60}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTESSREL_FUZZ=ON -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_tree fuzz_pool
-for target in tree pool; do
+cmake --build "$build" -j"$(nproc)" --target fuzz_tree fuzz_pool fuzz_mix
+for target in tree pool mix; do
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
   log="$build/fuzz_$target.log"
   if ! "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -9,12 +9,14 @@ using tessrel::platform::LockGuard;
 
 namespace {
 
-constexpr uint32_t kHeader = sizeof(ListNode);
-// Two pointers keep the caller's bytes as aligned as the heap's own blocks.
-static_assert(kHeader == 2 * sizeof(void *));
+using tessrel::detail::kPoolHeader;
+static_assert(sizeof(ListNode) == 2 * sizeof(void *) && kPoolHeader >= sizeof(ListNode));
+static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 
-ListNode *header(void *block) noexcept { return static_cast<ListNode *>(block) - 1; }
-void *bytes(ListNode *node) noexcept { return node ? node + 1 : nullptr; }
+ListNode *header(void *block) noexcept {
+    return reinterpret_cast<ListNode *>(static_cast<char *>(block) - kPoolHeader);
+}
+void *bytes(ListNode *node) noexcept { return node ? reinterpret_cast<char *>(node) + kPoolHeader : nullptr; }
 
 void *enumResult(ListNode *node, DmiStatus *status) noexcept {
     if (status) *status = node ? DmiErrNone : DmiErrNoMoreBlocks;
@@ -45,7 +47,7 @@ DmiStatus DmiDestroyPool(DmiPool pool) {
 
 void *DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) {
     ListNode *node = nullptr;
-    if (size <= UINT32_MAX - kHeader) node = static_cast<ListNode *>(std::malloc(size + kHeader));
+    if (size <= UINT32_MAX - kPoolHeader) node = static_cast<ListNode *>(std::malloc(size + kPoolHeader));
     if (node) {
         LockGuard guard;
         ListAddTail(static_cast<ListNode *>(pool), node);

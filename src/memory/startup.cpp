@@ -6,6 +6,21 @@
 // work before the runtime's shut-down. A thread's slot table is a block of
 // g_threadSlotPool, reached through the thread's storage value, made on its
 // first DmiSetMemDsc and given back when the thread ends.
+//
+// Process detach gives everything back only when the library is unloaded,
+// never when the process is ending (the rule Windows documents for DLLs):
+// exit() runs the ELF destructor while other threads may still be in slot
+// and pool calls, and freeing their tables under them is a use after free.
+// The memory goes back to the system with the process a moment later. On
+// Windows the loader says which it is (a non-null `reserved`); on ELF an
+// atexit handler says so. glibc runs it at exit() before the destructors of
+// every library loaded after main began, and at dlclose only after the
+// library's own destructor; so it is registered at attach (enough for a
+// dlopen) and again at the first slot table, the first time anything can
+// be freed under another thread (enough for a library the program was
+// linked with, whose attach ran before main).
+#include <atomic>
+
 #include "internal.h"
 #include "platform/platform.h"
 
@@ -19,6 +34,29 @@ constexpr uint32_t kSlots = 16;
 
 constinit platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
 constinit DmiPool g_threadSlotPool = nullptr;
+constinit std::atomic<bool> g_exiting{false};
+constinit std::atomic<bool> g_exitWatchedAtTable{false};
+
+extern "C" void noteExit(void *) { g_exiting.store(true, std::memory_order_relaxed); }
+}  // namespace
+
+#if !defined(_WIN32)
+// Registered for this module: dlclose runs it and forgets it. A plain
+// atexit can lose the module (TSan's interceptor does), and a handler left
+// for exit() would then call into the unloaded library.
+extern "C" int __cxa_atexit(void (*fn)(void *), void *arg, void *dso);
+extern "C" void *__dso_handle;
+#endif
+
+namespace {
+// A refused registration leaves the teardown as it was: nothing worse.
+void watchExit() noexcept {
+#if defined(_WIN32)
+    std::atexit([] { noteExit(nullptr); });  // the DLL's own table, run at its detach
+#else
+    __cxa_atexit(noteExit, nullptr, &__dso_handle);
+#endif
+}
 
 #ifdef TESSREL_TESTING
 #  define TESSREL_FAULT(name) (g_startupFaults.name)
@@ -45,7 +83,7 @@ DmiPool threadSlotPool() noexcept { return g_threadSlotPool; }
 
 extern "C" {
 
-int TessrelMain(void *module, uint32_t reason, void *reserved) {
+int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved) {
     switch (reason) {
     case kProcessAttach:
         if (!platform::runtimeStep(module, reason, reserved)) return 0;
@@ -54,8 +92,13 @@ int TessrelMain(void *module, uint32_t reason, void *reserved) {
         if (!platform::runtimeStep(module, reason, reserved)) return 0;
         DmiProcessAttach(reason);
         return 1;
-    case kThreadDetach:
     case kProcessDetach:
+        if (reserved || g_exiting.load(std::memory_order_relaxed)) {
+            // The process is ending: leave everything to other threads.
+            return platform::runtimeStep(module, reason, reserved) ? 1 : 0;
+        }
+        [[fallthrough]];
+    case kThreadDetach:
         DmiProcessDetach(reason);
         return platform::runtimeStep(module, reason, reserved) ? 1 : 0;
     default:
@@ -69,6 +112,7 @@ DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
     g_tlsIndex = allocIndex();
     if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
     g_threadSlotPool = createSlotPool();
+    watchExit();
     if (!g_threadSlotPool) {
         // An ELF load cannot fail: without an index the slot functions
         // report DmiErrThreadStorage instead of carving from a missing pool.
@@ -119,6 +163,9 @@ DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept {
     DmiStatus st = DmiErrThreadStorage;
     DmiThreadSlots *slots = nullptr;
     if (g_tlsIndex != platform::kNoTlsIndex) {
+        if (!g_exitWatchedAtTable.load(std::memory_order_relaxed) &&
+            !g_exitWatchedAtTable.exchange(true, std::memory_order_relaxed))
+            watchExit();
         slots = static_cast<DmiThreadSlots *>(DmiPoolAlloc(sizeof(DmiThreadSlots), g_threadSlotPool, &st));
         if (slots) {
             std::memset(slots, 0, sizeof(DmiThreadSlots));

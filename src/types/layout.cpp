@@ -1,102 +1,166 @@
-// Compile-time checks of the public record layouts: field order, widths
-// and sizes, for the 64-bit data models (LP64 and LLP64) the library ships on.
+// Compile-time checks of the public record layouts, for every data model the
+// library is built for. Each row gives a field's (offset, width), or a
+// record's (size, alignment), in the four models side by side:
+//   LP64          64-bit Linux and other ELF targets
+//   LLP64         64-bit Windows
+//   ILP32-Linux   32-bit x86 Linux (i386 System V: a 64-bit number inside a
+//                 record is 4-aligned)
+//   ILP32-Win     32-bit Windows (a 64-bit number is 8-aligned)
+// A change of layout, or a difference between two models, must be written
+// here on purpose. A target of any other data model stops at the
+// static_assert below until its column is added.
 #include <cstddef>
 
 #include "tessrel.h"
 
-#define TESSREL_AT(T, f, off, width) \
-    static_assert(offsetof(T, f) == (off) && sizeof(T::f) == (width), #T "." #f)
+namespace {
 
-static_assert(sizeof(void *) == 8, "the layouts below are those of 64-bit targets");
-static_assert(sizeof(DmiStatus) == 4 && sizeof(DmiId) == 4);
+struct Place {
+    size_t first, second;  // offset and width, or size and alignment
+    constexpr Place(size_t a, size_t b) : first(a), second(b) {}
+    constexpr bool operator==(const Place &) const = default;
+};
 
-TESSREL_AT(DmiMemDsc, allocate, 0, 8);
-TESSREL_AT(DmiMemDsc, release, 8, 8);
-TESSREL_AT(DmiMemDsc, onError, 16, 8);
-TESSREL_AT(DmiMemDsc, context, 24, 8);
-static_assert(sizeof(DmiMemDsc) == 32);
+enum class Model { LP64, LLP64, ILP32Linux, ILP32Win, Unknown };
 
-TESSREL_AT(DmiString, size, 0, 4);
-TESSREL_AT(DmiString, body, 8, 8);
-static_assert(sizeof(DmiString) == 16);
-static_assert(sizeof(DmiTimestamp) == 28 && alignof(DmiTimestamp) == 1);
-TESSREL_AT(DmiDataUnion, type, 0, 4);
-TESSREL_AT(DmiDataUnion, value, 8, 8);
-static_assert(sizeof(DmiDataUnion) == 16);
+#if defined(_WIN64)
+constexpr Model kModel = Model::LLP64;
+#elif defined(_WIN32) && defined(__i386__)
+constexpr Model kModel = Model::ILP32Win;
+#elif defined(__i386__) && defined(__linux__)
+constexpr Model kModel = Model::ILP32Linux;
+#elif defined(__LP64__) && !defined(_WIN32)
+constexpr Model kModel = Model::LP64;
+#else
+constexpr Model kModel = Model::Unknown;
+#endif
+static_assert(kModel != Model::Unknown, "no layout column for this data model: add one below");
 
-TESSREL_AT(DmiEnumInfo, name, 0, 8);
-TESSREL_AT(DmiEnumInfo, value, 8, 4);
-static_assert(sizeof(DmiEnumInfo) == 16);
+constexpr Place pick(Place lp64, Place llp64, Place ilp32Linux, Place ilp32Win) {
+    switch (kModel) {
+    case Model::LP64: return lp64;
+    case Model::LLP64: return llp64;
+    case Model::ILP32Linux: return ilp32Linux;
+    default: return ilp32Win;
+    }
+}
 
-TESSREL_AT(DmiAttributeInfo, id, 0, 4);
-TESSREL_AT(DmiAttributeInfo, name, 8, 8);
-TESSREL_AT(DmiAttributeInfo, pragma, 16, 8);
-TESSREL_AT(DmiAttributeInfo, description, 24, 8);
-TESSREL_AT(DmiAttributeInfo, storage, 32, 4);
-TESSREL_AT(DmiAttributeInfo, access, 36, 4);
-TESSREL_AT(DmiAttributeInfo, type, 40, 4);
-TESSREL_AT(DmiAttributeInfo, maxSize, 44, 4);
-TESSREL_AT(DmiAttributeInfo, enumList, 48, 8);
-static_assert(sizeof(DmiAttributeInfo) == 56);
+}  // namespace
 
-TESSREL_AT(DmiAttributeData, id, 0, 4);
-TESSREL_AT(DmiAttributeData, data, 8, 16);
-static_assert(sizeof(DmiAttributeData) == 24);
+// TESSREL_AT(record, field, (offset, width) in LP64, LLP64, ILP32-Linux, ILP32-Win)
+#define TESSREL_AT(T, f, lp64, llp64, ilp32l, ilp32w)                                      \
+    static_assert(Place(offsetof(T, f), sizeof(T::f)) == pick(Place lp64, Place llp64,     \
+                                                               Place ilp32l, Place ilp32w), \
+                  #T "." #f)
+// TESSREL_RECORD(record, (size, alignment) in LP64, LLP64, ILP32-Linux, ILP32-Win)
+#define TESSREL_RECORD(T, lp64, llp64, ilp32l, ilp32w)                                     \
+    static_assert(Place(sizeof(T), alignof(T)) == pick(Place lp64, Place llp64,            \
+                                                        Place ilp32l, Place ilp32w),       \
+                  "sizeof/alignof " #T)
 
-TESSREL_AT(DmiGroupInfo, id, 0, 4);
-TESSREL_AT(DmiGroupInfo, name, 8, 8);
-TESSREL_AT(DmiGroupInfo, pragma, 16, 8);
-TESSREL_AT(DmiGroupInfo, className, 24, 8);
-TESSREL_AT(DmiGroupInfo, description, 32, 8);
-TESSREL_AT(DmiGroupInfo, keyList, 40, 8);
-static_assert(sizeof(DmiGroupInfo) == 48);
+static_assert(sizeof(DmiStatus) == 4 && sizeof(DmiId) == 4 && sizeof(uint16_t) == 2);
 
-TESSREL_AT(DmiComponentInfo, id, 0, 4);
-TESSREL_AT(DmiComponentInfo, name, 8, 8);
-TESSREL_AT(DmiComponentInfo, pragma, 16, 8);
-TESSREL_AT(DmiComponentInfo, description, 24, 8);
-TESSREL_AT(DmiComponentInfo, exactMatch, 32, 1);
-static_assert(sizeof(DmiComponentInfo) == 40);
+//                                    LP64      LLP64     ILP32-Linux ILP32-Win
+TESSREL_AT(DmiMemDsc, allocate,         (0, 8),   (0, 8),   (0, 4),   (0, 4));
+TESSREL_AT(DmiMemDsc, release,          (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_AT(DmiMemDsc, onError,         (16, 8),  (16, 8),   (8, 4),   (8, 4));
+TESSREL_AT(DmiMemDsc, context,         (24, 8),  (24, 8),  (12, 4),  (12, 4));
+TESSREL_RECORD(DmiMemDsc,              (32, 8),  (32, 8),  (16, 4),  (16, 4));
 
-TESSREL_AT(DmiFileDataInfo, fileType, 0, 4);
-TESSREL_AT(DmiFileDataInfo, fileData, 8, 8);
-TESSREL_AT(DmiClassNameInfo, id, 0, 4);
-TESSREL_AT(DmiClassNameInfo, className, 8, 8);
+TESSREL_AT(DmiString, size,             (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiString, body,             (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_RECORD(DmiString,              (16, 8),  (16, 8),   (8, 4),   (8, 4));
 
-TESSREL_AT(DmiRowRequest, compId, 0, 4);
-TESSREL_AT(DmiRowRequest, groupId, 4, 4);
-TESSREL_AT(DmiRowRequest, requestMode, 8, 4);
-TESSREL_AT(DmiRowRequest, keyList, 16, 8);
-TESSREL_AT(DmiRowRequest, ids, 24, 8);
-static_assert(sizeof(DmiRowRequest) == 32);
+TESSREL_AT(DmiTimestamp, text,         (0, 28),  (0, 28),  (0, 28),  (0, 28));
+TESSREL_RECORD(DmiTimestamp,           (28, 1),  (28, 1),  (28, 1),  (28, 1));
 
-TESSREL_AT(DmiRowData, compId, 0, 4);
-TESSREL_AT(DmiRowData, groupId, 4, 4);
-TESSREL_AT(DmiRowData, className, 8, 8);
-TESSREL_AT(DmiRowData, keyList, 16, 8);
-TESSREL_AT(DmiRowData, values, 24, 8);
-static_assert(sizeof(DmiRowData) == 32);
+// The value area holds a 64-bit number: on 32-bit Linux it is 4-aligned, so
+// the area follows `type` directly and the record is 12 bytes.
+TESSREL_AT(DmiDataUnion, type,          (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiDataUnion, value,         (8, 8),   (8, 8),   (4, 8),   (8, 8));
+TESSREL_RECORD(decltype(DmiDataUnion::value), (8, 8), (8, 8), (8, 4), (8, 8));
+TESSREL_RECORD(DmiDataUnion,           (16, 8),  (16, 8),  (12, 4),  (16, 8));
 
-TESSREL_AT(DmiNodeAddress, address, 0, 8);
-TESSREL_AT(DmiNodeAddress, rpc, 8, 8);
-TESSREL_AT(DmiNodeAddress, transport, 16, 8);
-static_assert(sizeof(DmiNodeAddress) == 24);
+TESSREL_AT(DmiEnumInfo, name,           (0, 8),   (0, 8),   (0, 4),   (0, 4));
+TESSREL_AT(DmiEnumInfo, value,          (8, 4),   (8, 4),   (4, 4),   (4, 4));
+TESSREL_RECORD(DmiEnumInfo,            (16, 8),  (16, 8),   (8, 4),   (8, 4));
+
+TESSREL_AT(DmiAttributeInfo, id,        (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiAttributeInfo, name,      (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_AT(DmiAttributeInfo, pragma,   (16, 8),  (16, 8),   (8, 4),   (8, 4));
+TESSREL_AT(DmiAttributeInfo, description, (24, 8), (24, 8), (12, 4), (12, 4));
+TESSREL_AT(DmiAttributeInfo, storage,  (32, 4),  (32, 4),  (16, 4),  (16, 4));
+TESSREL_AT(DmiAttributeInfo, access,   (36, 4),  (36, 4),  (20, 4),  (20, 4));
+TESSREL_AT(DmiAttributeInfo, type,     (40, 4),  (40, 4),  (24, 4),  (24, 4));
+TESSREL_AT(DmiAttributeInfo, maxSize,  (44, 4),  (44, 4),  (28, 4),  (28, 4));
+TESSREL_AT(DmiAttributeInfo, enumList, (48, 8),  (48, 8),  (32, 4),  (32, 4));
+TESSREL_RECORD(DmiAttributeInfo,       (56, 8),  (56, 8),  (36, 4),  (36, 4));
+
+// Holds a DmiDataUnion, and with it the two 32-bit layouts' difference.
+TESSREL_AT(DmiAttributeData, id,        (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiAttributeData, data,     (8, 16),  (8, 16),  (4, 12),  (8, 16));
+TESSREL_RECORD(DmiAttributeData,       (24, 8),  (24, 8),  (16, 4),  (24, 8));
+
+TESSREL_AT(DmiGroupInfo, id,            (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiGroupInfo, name,          (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_AT(DmiGroupInfo, pragma,       (16, 8),  (16, 8),   (8, 4),   (8, 4));
+TESSREL_AT(DmiGroupInfo, className,    (24, 8),  (24, 8),  (12, 4),  (12, 4));
+TESSREL_AT(DmiGroupInfo, description,  (32, 8),  (32, 8),  (16, 4),  (16, 4));
+TESSREL_AT(DmiGroupInfo, keyList,      (40, 8),  (40, 8),  (20, 4),  (20, 4));
+TESSREL_RECORD(DmiGroupInfo,           (48, 8),  (48, 8),  (24, 4),  (24, 4));
+
+TESSREL_AT(DmiComponentInfo, id,        (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiComponentInfo, name,      (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_AT(DmiComponentInfo, pragma,   (16, 8),  (16, 8),   (8, 4),   (8, 4));
+TESSREL_AT(DmiComponentInfo, description, (24, 8), (24, 8), (12, 4), (12, 4));
+TESSREL_AT(DmiComponentInfo, exactMatch, (32, 1), (32, 1), (16, 1),  (16, 1));
+TESSREL_RECORD(DmiComponentInfo,       (40, 8),  (40, 8),  (20, 4),  (20, 4));
+
+TESSREL_AT(DmiFileDataInfo, fileType,   (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiFileDataInfo, fileData,   (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_RECORD(DmiFileDataInfo,        (16, 8),  (16, 8),   (8, 4),   (8, 4));
+
+TESSREL_AT(DmiClassNameInfo, id,        (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiClassNameInfo, className, (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_RECORD(DmiClassNameInfo,       (16, 8),  (16, 8),   (8, 4),   (8, 4));
+
+TESSREL_AT(DmiRowRequest, compId,       (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiRowRequest, groupId,      (4, 4),   (4, 4),   (4, 4),   (4, 4));
+TESSREL_AT(DmiRowRequest, requestMode,  (8, 4),   (8, 4),   (8, 4),   (8, 4));
+TESSREL_AT(DmiRowRequest, keyList,     (16, 8),  (16, 8),  (12, 4),  (12, 4));
+TESSREL_AT(DmiRowRequest, ids,         (24, 8),  (24, 8),  (16, 4),  (16, 4));
+TESSREL_RECORD(DmiRowRequest,          (32, 8),  (32, 8),  (20, 4),  (20, 4));
+
+TESSREL_AT(DmiRowData, compId,          (0, 4),   (0, 4),   (0, 4),   (0, 4));
+TESSREL_AT(DmiRowData, groupId,         (4, 4),   (4, 4),   (4, 4),   (4, 4));
+TESSREL_AT(DmiRowData, className,       (8, 8),   (8, 8),   (8, 4),   (8, 4));
+TESSREL_AT(DmiRowData, keyList,        (16, 8),  (16, 8),  (12, 4),  (12, 4));
+TESSREL_AT(DmiRowData, values,         (24, 8),  (24, 8),  (16, 4),  (16, 4));
+TESSREL_RECORD(DmiRowData,             (32, 8),  (32, 8),  (20, 4),  (20, 4));
+
+TESSREL_AT(DmiNodeAddress, address,     (0, 8),   (0, 8),   (0, 4),   (0, 4));
+TESSREL_AT(DmiNodeAddress, rpc,         (8, 8),   (8, 8),   (4, 4),   (4, 4));
+TESSREL_AT(DmiNodeAddress, transport,  (16, 8),  (16, 8),   (8, 4),   (8, 4));
+TESSREL_RECORD(DmiNodeAddress,         (24, 8),  (24, 8),  (12, 4),  (12, 4));
 
 // Every counted list: a 32-bit count, then the array pointer.
-#define TESSREL_LIST_AT(L)     \
-    TESSREL_AT(L, count, 0, 4); \
-    TESSREL_AT(L, list, 8, 8);  \
-    static_assert(sizeof(L) == 16)
-TESSREL_LIST_AT(DmiAttributeIds);
-TESSREL_LIST_AT(DmiAttributeValues);
-TESSREL_LIST_AT(DmiEnumList);
-TESSREL_LIST_AT(DmiAttributeList);
-TESSREL_LIST_AT(DmiGroupList);
-TESSREL_LIST_AT(DmiComponentList);
-TESSREL_LIST_AT(DmiFileDataList);
-TESSREL_LIST_AT(DmiClassNameList);
-TESSREL_LIST_AT(DmiStringList);
-TESSREL_LIST_AT(DmiFileTypeList);
-TESSREL_LIST_AT(DmiMultiRowRequest);
-TESSREL_LIST_AT(DmiMultiRowData);
+#define TESSREL_LIST(L)                                                          \
+    TESSREL_AT(L, count,                (0, 4),   (0, 4),   (0, 4),   (0, 4));   \
+    TESSREL_AT(L, list,                 (8, 8),   (8, 8),   (4, 4),   (4, 4));   \
+    TESSREL_RECORD(L,                  (16, 8),  (16, 8),   (8, 4),   (8, 4))
+TESSREL_LIST(DmiAttributeIds);
+TESSREL_LIST(DmiAttributeValues);
+TESSREL_LIST(DmiEnumList);
+TESSREL_LIST(DmiAttributeList);
+TESSREL_LIST(DmiGroupList);
+TESSREL_LIST(DmiComponentList);
+TESSREL_LIST(DmiFileDataList);
+TESSREL_LIST(DmiClassNameList);
+TESSREL_LIST(DmiStringList);
+TESSREL_LIST(DmiFileTypeList);
+TESSREL_LIST(DmiMultiRowRequest);
+TESSREL_LIST(DmiMultiRowData);
+// The elements of the lists of plain numbers (the other lists' elements are
+// the records above, or pointers).
 static_assert(sizeof(*DmiAttributeIds{}.list) == 4 && sizeof(*DmiFileTypeList{}.list) == 4);
+static_assert(sizeof(*DmiStringList{}.list) == sizeof(void *));

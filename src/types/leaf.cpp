@@ -8,6 +8,18 @@
 
 using namespace tessrel::detail;
 
+namespace {
+
+// Characters before the terminator, or `most` if there are at least that
+// many. Counted in size_t: no text the process can hold makes it wrap.
+size_t wcsLength(const uint16_t *text, size_t most) noexcept {
+    size_t n = 0;
+    while (n < most && text[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
 extern "C" {
 
 DmiTimestamp *DmiNewTimestamp(DmiMemDsc *dsc, DmiStatus *status) { return Ops<DmiTimestamp>::make(dsc, status); }
@@ -22,7 +34,10 @@ DmiString *DmiNewString(const char *text, DmiMemDsc *dsc, DmiStatus *status) {
 
 DmiString *DmiNewUnicodeString(const uint16_t *text, DmiMemDsc *dsc, DmiStatus *status) {
     if (!text) return newString(nullptr, 0, 0, dsc, status);
-    const uint64_t length = DmiWcsLen(text);
+    // Measured no further than the longest text whose size fits 32 bits: a
+    // longer one is refused unseen past that point.
+    constexpr size_t kMost = UINT32_MAX / 2 - 1;
+    const uint64_t length = wcsLength(text, kMost + 1);
     return newString(text, length * 2, (length + 1) * 2, dsc, status);
 }
 
@@ -53,12 +68,7 @@ DmiStatus DmiFreeDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) { return Ops<DmiData
 DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept { return Ops<DmiDataUnion>::clear(u, dsc); }
 TESSREL_DEFINE_COPY(DataUnion)
 
-uint32_t DmiWcsLen(const uint16_t *text) noexcept {
-    uint32_t n = 0;
-    if (text)
-        while (text[n]) ++n;
-    return n;
-}
+size_t DmiWcsLen(const uint16_t *text) noexcept { return text ? wcsLength(text, SIZE_MAX) : 0; }
 
 uint16_t *DmiWcsCpy(uint16_t *dst, const uint16_t *src) noexcept {
     uint16_t *d = dst;
@@ -74,9 +84,9 @@ int32_t DmiWcsCmp(const uint16_t *a, const uint16_t *b) noexcept {
     }
 }
 
-uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, uint32_t count) noexcept {
+uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, size_t count) noexcept {
     uint16_t *d = dst + DmiWcsLen(dst);
-    for (uint32_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
         if ((*d++ = *src++) == 0) return dst;
     *d = 0;
     return dst;
@@ -84,16 +94,18 @@ uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, uint32_t count) noexcep
 
 // The bound is the destination's size in bytes, terminator included: at
 // most bound - 1 characters and then a zero byte; nothing beyond the bound.
-int32_t DmiWcsToAscii(char *dst, const uint16_t *src, uint32_t bound) noexcept {
-    if (!dst) return static_cast<int32_t>(2 * DmiWcsLen(src));
+// 64 bits hold twice the length of any text a process can hold, so a count
+// is never negative.
+int64_t DmiWcsToAscii(char *dst, const uint16_t *src, size_t bound) noexcept {
+    if (!dst) return static_cast<int64_t>(2 * DmiWcsLen(src));
     if (bound == 0) return 0;
-    uint32_t n = 0;
+    size_t n = 0;
     for (; n + 1 < bound && src[n] != 0; ++n) {
         if (src[n] > 0xFF) return -1;  // what was stored stays, unterminated
         dst[n] = static_cast<char>(src[n]);
     }
     dst[n] = 0;
-    return static_cast<int32_t>(n);
+    return static_cast<int64_t>(n);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,7 +155,9 @@ TEST(CheckBytes, BlocksKeepTheWrappedAlignment) {
     std::vector<void *> blocks;
     for (uint32_t size : {1u, 3u, 8u, 24u, 33u}) {
         blocks.push_back(alloc(chk, size));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % 16, 0u);
+        // The system descriptor's (malloc's) alignment, which is 16 but on
+        // 32-bit Windows (8).
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % alignof(std::max_align_t), 0u);
     }
     for (void *p : blocks) DmiFree(p, chk);
 }

@@ -29,7 +29,8 @@ TEST(CheckedMemDsc, DestructionReportsLeaksAndReleasesThem) {
         EXPECT_EQ(live[0], lost);
     }
     ASSERT_EQ(g_reports.size(), 2u);
-    EXPECT_NE(g_reports[0].find("checker \"scoped\": leak: block #3 (16 bytes)"), std::string::npos) << g_reports[0];
+    const std::string leak = "checker \"scoped\": leak: block #3 (" + std::to_string(sizeof(DmiOctetString)) + " bytes)";
+    EXPECT_NE(g_reports[0].find(leak), std::string::npos) << g_reports[0];
 }
 
 TEST(CheckedMemDsc, MovesOwnership) {

@@ -48,7 +48,8 @@ TEST(CheckMistakes, DefaultsStringReleasedThroughThePool) {
         EXPECT_TRUE(contains(inPool.reports()[0].message, "it is block #2 (5 bytes) of checker \"default\""))
             << inPool.reports()[0].message;
         EXPECT_EQ(inPool.reports()[1].address, record);
-        EXPECT_TRUE(contains(inPool.reports()[1].message, "it is block #1 (16 bytes) of checker \"default\""))
+        EXPECT_TRUE(contains(inPool.reports()[1].message,
+                             "it is block #1 (" + std::to_string(sizeof(DmiString)) + " bytes) of checker \"default\""))
             << inPool.reports()[1].message;
         EXPECT_EQ(inPool.counts().liveBlocks, 0u) << "the row itself went back";
         EXPECT_TRUE(byDefault.reports().empty());
@@ -130,7 +131,8 @@ TEST(CheckMistakes, CopyIntoATooSmallList) {
     EXPECT_EQ(chk.reports()[0].address, array);
     EXPECT_EQ(chk.reports()[0].sequence, 2u);
     EXPECT_EQ(chk.reports()[0].size, sizeof(DmiString *));
-    EXPECT_TRUE(contains(chk.reports()[0].message, "overrun: the guard after block #2 (8 bytes)"))
+    EXPECT_TRUE(contains(chk.reports()[0].message,
+                         "overrun: the guard after block #2 (" + std::to_string(sizeof(DmiString *)) + " bytes)"))
         << chk.reports()[0].message;
 
     DmiFreeStringList(dst, chk);

@@ -84,6 +84,8 @@ public:
         if (rich_) return i == size / 2 && size > 2 ? 0 : static_cast<uint8_t>('a' + (lcg() >> 28));
         return byte();
     }
+    // Whether every input byte has been read (never, for the rich pattern).
+    bool exhausted() const { return !rich_ && p_ >= end_; }
     // Every block a decoded tree gets counts against a budget.
     bool spend() {
         if (budget_ == 0) return false;

@@ -17,12 +17,23 @@ using tessrel::test::Api;
 using tessrel::test::blocksOf;
 using tessrel::test::TreeBuilder;
 
-// The documented figures of the 64-bit targets the library is built for.
+// The documented figures of each target the library is built for: a 64-bit
+// number in a record is 4-aligned on 32-bit x86 Linux, and 32-bit Windows'
+// malloc aligns to 8.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr std::size_t kRecordAlign = 8;
+constexpr std::size_t kSysAlign = 8;
+#elif defined(__i386__)
+constexpr std::size_t kRecordAlign = 4;
+constexpr std::size_t kSysAlign = 16;
+#else
 constexpr std::size_t kRecordAlign = 8;
 constexpr std::size_t kSysAlign = 16;
-constexpr std::size_t kPoolAlign = 16;
+#endif
+// Pool blocks are as aligned as the heap's own.
+constexpr std::size_t kPoolAlign = kSysAlign;
 static_assert(kSysAlign >= alignof(std::max_align_t));
-static_assert(kPoolAlign == 2 * sizeof(void *));
+static_assert(kPoolAlign >= 2 * sizeof(void *));
 
 template <class... T>
 constexpr std::size_t strictest() {
@@ -67,7 +78,7 @@ TEST(Alignment, SystemBlocksHaveMallocsAlignment) {
     for (void *p : blocks) DmiSysFree(p, nullptr);
 }
 
-TEST(Alignment, PoolBlocksHaveTwoPointersAlignment) {
+TEST(Alignment, PoolBlocksHaveTheHeapsAlignment) {
     DmiPool pool = DmiCreatePool();
     ASSERT_NE(pool, nullptr);
     for (int round = 0; round < 4; ++round)

@@ -40,7 +40,7 @@ using tessrel::test::RecordingDsc;
 namespace {
 
 constexpr DmiStatus kUnset = 0xBAD0u;
-constexpr uint32_t kHeader = sizeof(ListNode);
+constexpr uint32_t kHeader = tessrel::detail::kPoolHeader;
 
 // Every block of the pool, by enumeration; each step must report success
 // and the end DmiErrNoMoreBlocks.

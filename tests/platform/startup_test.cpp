@@ -3,11 +3,22 @@
 // and attached again, healthy, so that the next one starts clean.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <thread>
 
+#if defined(TESSREL_EXIT_HELPER)
+#  include <signal.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+extern char **environ;
+#endif
+
 #include "slot_helpers.h"
+#include "support/instrumented.h"
 #include "support/sync.h"
 
 using namespace tessrel::test;
@@ -206,5 +217,63 @@ TEST_F(Startup, TableThatCannotBeDetachedStaysUntilProcessDetach) {
     t.join();
     ASSERT_EQ(TessrelMain(nullptr, kProcessAttach, nullptr), 1);
 }
+
+// A process that is ending (Windows says so with a non-null `reserved`)
+// frees nothing: other threads may still be in slot calls. Everything stays
+// as it was, for every thread, until a real unload.
+TEST_F(Startup, ProcessEndingLeavesEverythingInPlace) {
+    ASSERT_EQ(DmiSetMemDsc(&parked, 7), DmiErrNone);
+    DmiPool pool = threadSlotPool();
+    DmiThreadSlots *table = ownTable();
+    const auto tables = slotTables();
+    int ending = 0;
+    EXPECT_EQ(TessrelMain(nullptr, kProcessDetach, &ending), 1);
+    EXPECT_EQ(threadSlotPool(), pool);
+    EXPECT_EQ(slotTables(), tables);
+    EXPECT_EQ(ownTable(), table);
+    EXPECT_EQ(DmiGetMemDsc(7, nullptr), &parked);
+    onFreshThread([&] {
+        ASSERT_EQ(DmiSetMemDsc(&parked, 8), DmiErrNone);
+        EXPECT_EQ(DmiGetMemDsc(8, nullptr), &parked);
+        EXPECT_EQ(slotTables().size(), tables.size() + 1);
+    });
+    EXPECT_EQ(slotTables(), tables);  // the ended thread still gave its table back
+    // TearDown's process detach (an unload) then frees it all.
+}
+
+#if defined(TESSREL_EXIT_HELPER)
+
+// exit() while threads park descriptors, use pools and end with tables, run
+// many times, each in a process of its own. Before process detach told an
+// ending process from an unload, its destructor freed the tables and the
+// slot pool under those threads: a use after free that ASan reports (and
+// that crashes now and then without it), in about one run in a hundred.
+TEST(Exit, WithThreadsInSlotAndPoolCalls) {
+    // TSan's exit takes about a second a process; ASan is the one to catch it.
+    constexpr int kRuns = kUnderTsan ? 10 : 200;
+    constexpr auto kLimit = std::chrono::seconds(20);  // per run: a hang fails, it does not stall ctest
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        std::string seed = std::to_string(run);
+        char *argv[] = {const_cast<char *>(TESSREL_EXIT_HELPER), seed.data(), nullptr};
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, TESSREL_EXIT_HELPER, nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        pid_t done;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "exit() did not end the process";
+        }
+        ASSERT_EQ(done, pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+    }
+}
+#endif
 
 }  // namespace

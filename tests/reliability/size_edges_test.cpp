@@ -255,7 +255,7 @@ TEST(PoolSizes, HeaderOverflowAndZeroBytes) {
     ASSERT_NE(pool, nullptr);
     void *first = DmiPoolAlloc(8, pool, nullptr);
     ASSERT_NE(first, nullptr);
-    const uint32_t header = 2 * sizeof(void *);
+    const uint32_t header = tessrel::detail::kPoolHeader;
     for (uint32_t size : {UINT32_MAX, UINT32_MAX - 1, UINT32_MAX - (header - 1)}) {
         SCOPED_TRACE(size);
         DmiStatus st = 0;

@@ -117,10 +117,169 @@ TEST_F(Dll, EmptyOrdinalsResolveToNothing) {
 
 TEST_F(Dll, TheEntryPointIsTessrelMain) {
     auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(dll);
-    auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(reinterpret_cast<const char *>(dll) + dos->e_lfanew);
+    auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(reinterpret_cast<const char *>(dll) + dos->e_lfanew);
     FARPROC entry = reinterpret_cast<FARPROC>(reinterpret_cast<const char *>(dll) + nt->OptionalHeader.AddressOfEntryPoint);
     EXPECT_EQ(entry, GetProcAddress(dll, "TessrelMain"));
 }
+
+// ------------------------------------------- calls through the ordinals
+
+// A program that binds by ordinal calls with the header's types alone: a
+// convention of the DLL other than the header's breaks the stack on 32-bit
+// x86 (or, with descriptor functions, the callbacks' stack).
+struct CallbackLog {
+    unsigned allocations = 0, releases = 0, errors = 0;
+    bool failNext = false;
+};
+CallbackLog g_callbacks;
+
+void *TESSREL_CALL logAllocate(uint32_t size, void *context, DmiStatus *status) {
+    EXPECT_EQ(context, &g_callbacks);
+    if (g_callbacks.failNext) {
+        g_callbacks.failNext = false;
+        *status = 0x7001;
+        return nullptr;
+    }
+    ++g_callbacks.allocations;
+    return std::malloc(size);
+}
+DmiStatus TESSREL_CALL logRelease(void *block, void *context) {
+    EXPECT_EQ(context, &g_callbacks);
+    ++g_callbacks.releases;
+    std::free(block);
+    return DmiErrNone;
+}
+void TESSREL_CALL logError(DmiStatus status) {
+    EXPECT_EQ(status, 0x7001u);
+    ++g_callbacks.errors;
+}
+
+class Ordinals : public Dll {
+protected:
+    std::map<std::string, unsigned> ordinals;
+
+    void SetUp() override {
+        Dll::SetUp();
+        for (const Export &e : readExports()) ordinals[e.name] = e.ordinal;
+    }
+    template <class Fn>
+    Fn *at(const char *name) {
+        auto *p = reinterpret_cast<Fn *>(reinterpret_cast<void *>(byOrdinal(dll, ordinals.at(name))));
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    }
+};
+
+#define TESSREL_ORD(name) at<decltype(name)>(#name)
+
+TEST_F(Ordinals, BuildCopyAndReleaseATreeThroughCallbacks) {
+    g_callbacks = {};
+    DmiStatus st = 1;
+    DmiMemDsc *dsc = TESSREL_ORD(DmiCreateMemDsc)(logAllocate, logRelease, logError, &g_callbacks, &st);
+    ASSERT_NE(dsc, nullptr);
+    EXPECT_EQ(st, DmiErrNone);
+
+    DmiString *name = TESSREL_ORD(DmiNewString)("name", dsc, &st);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->size, 5u);
+    DmiDataUnion *text = TESSREL_ORD(DmiNewDataUnion)(dsc, &st);
+    DmiDataUnion *number = TESSREL_ORD(DmiNewDataUnion)(dsc, &st);
+    ASSERT_TRUE(text && number);
+    text->type = DMI_TYPE_STRING;
+    text->value.string = name;  // the union owns it now
+    number->type = DMI_TYPE_COUNTER64;
+    number->value.counter64 = 0x0123456789abcdefull;
+    DmiDataUnion *textCopy = nullptr, *numberCopy = nullptr;
+    EXPECT_EQ(TESSREL_ORD(DmiDupDataUnion)(&textCopy, text, dsc), DmiErrNone);
+    EXPECT_EQ(TESSREL_ORD(DmiDupDataUnion)(&numberCopy, number, dsc), DmiErrNone);
+    ASSERT_TRUE(textCopy && numberCopy);
+    ASSERT_NE(textCopy->value.string, nullptr);
+    EXPECT_NE(textCopy->value.string, name);
+    EXPECT_EQ(std::memcmp(textCopy->value.string->body, "name", 5), 0);
+    EXPECT_EQ(numberCopy->type, static_cast<uint32_t>(DMI_TYPE_COUNTER64));
+    EXPECT_EQ(numberCopy->value.counter64, 0x0123456789abcdefull);
+
+    // A refusal goes through allocate's status and onError, both callbacks.
+    g_callbacks.failNext = true;
+    EXPECT_EQ(TESSREL_ORD(DmiAlloc)(16, dsc, &st), nullptr);
+    EXPECT_EQ(st, 0x7001u);
+    EXPECT_EQ(g_callbacks.errors, 1u);
+
+    for (DmiDataUnion *u : {text, number, textCopy, numberCopy}) {
+        EXPECT_EQ(TESSREL_ORD(DmiFreeDataUnion)(u, dsc), DmiErrNone);
+    }
+    EXPECT_EQ(g_callbacks.allocations, g_callbacks.releases);
+    EXPECT_EQ(g_callbacks.allocations, 8u);  // 2 strings (2 blocks each), 4 unions
+    EXPECT_EQ(TESSREL_ORD(DmiDestroyMemDsc)(dsc), DmiErrNone);
+}
+
+TEST_F(Ordinals, ThePoolDescriptorCallsBackThroughTheDeclaredTypes) {
+    DmiStatus st = 1;
+    DmiMemDsc *pool = TESSREL_ORD(DmiCreatePoolMemDsc)(nullptr, &st);
+    ASSERT_NE(pool, nullptr);
+    // The library's own descriptor functions, called as a caller would.
+    void *block = pool->allocate(24, pool->context, &st);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5a, 24);
+    EXPECT_EQ(pool->release(block, pool->context), DmiErrNone);
+    DmiMemDsc *sys = TESSREL_ORD(DmiGetSysMemDsc)(&st);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(reinterpret_cast<void *>(sys->allocate), reinterpret_cast<void *>(GetProcAddress(dll, "DmiSysAlloc")));
+    block = sys->allocate(8, sys->context, &st);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(sys->release(block, sys->context), DmiErrNone);
+    EXPECT_EQ(TESSREL_ORD(DmiDestroyPoolMemDsc)(pool), DmiErrNone);
+}
+
+#if defined(__i386__)
+// The bytes a function takes off the stack when called with three 32-bit
+// arguments: 0 for cdecl (the caller pops), 12 for stdcall (the callee
+// does). The call is made by hand so that no declared type decides it.
+__attribute__((noinline)) uint32_t bytesPoppedByCallee(FARPROC fn, uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t left = c;  // in: the third argument; out: what the callee left
+    __asm__ volatile(
+        "movl %%esp, %%esi\n\t"
+        "andl $-16, %%esp\n\t"
+        "subl $4, %%esp\n\t"  // the call sees a 16-byte aligned stack
+        "movl %%esp, %%edi\n\t"
+        "pushl %%eax\n\t"
+        "pushl %%edx\n\t"
+        "pushl %%ecx\n\t"
+        "call *%%ebx\n\t"
+        "movl %%edi, %%eax\n\t"
+        "subl %%esp, %%eax\n\t"
+        "movl %%esi, %%esp\n\t"
+        : "+a"(left), "+c"(a), "+d"(b)
+        : "b"(fn)
+        : "esi", "edi", "memory", "cc");
+    return 12 - left;
+}
+
+// The header says cdecl for every export but the entry point, which has the
+// loader's stdcall: the DLL must agree, function by function.
+TEST_F(Ordinals, EachExportHasTheHeadersConvention) {
+    struct Case {
+        const char *name;
+        uint32_t a, b, c;  // arguments with which the call does nothing
+        uint32_t popped;
+    };
+    const Case cases[] = {
+        {"TessrelMain", 0, 99, 0, 12},   // a reason above 3: returns 1
+        {"DmiGetDefaultMemDsc", 0, 0, 0, 0},
+        {"DmiGetSysMemDsc", 0, 0, 0, 0},
+        {"DmiGetMemDsc", 99, 0, 0, 0},    // a bad slot
+        {"DmiFreeString", 0, 0, 0, 0},    // releasing null
+        {"DmiFreeOctetString", 0, 0, 0, 0},
+        {"DmiFreeAttributeList", 0, 0, 0, 0},
+        {"DmiSysFree", 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        FARPROC fn = byOrdinal(dll, ordinals.at(c.name));
+        ASSERT_NE(fn, nullptr) << c.name;
+        EXPECT_EQ(bytesPoppedByCallee(fn, c.a, c.b, c.c), c.popped) << c.name;
+    }
+}
+#endif
 
 // ------------------------------------------------------- the DLL's heap
 
@@ -154,19 +313,19 @@ size_t liveBlocks() {
 bool patchImport(HMODULE module, const char *name, void *hook) {
     auto *base = reinterpret_cast<unsigned char *>(module);
     auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS64 *>(base + dos->e_lfanew);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     bool patched = false;
     for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; ++imp) {
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA64 *>(base + imp->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA64 *>(base + imp->FirstThunk);
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) continue;
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
             if (std::strcmp(reinterpret_cast<const char *>(byName->Name), name) != 0) continue;
             DWORD old;
             VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &old);
-            slots->u1.Function = reinterpret_cast<ULONGLONG>(hook);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
             VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), old, &old);
             patched = true;
         }
@@ -238,22 +397,23 @@ TEST_F(DllHeap, EndedThreadsGiveTheirTablesBack) {
     EXPECT_EQ(g_freed.size(), static_cast<size_t>(kThreads));
 }
 
+struct LookArgs {
+    decltype(&DmiGetMemDsc) get;
+    bool ok;
+};
+
+DWORD WINAPI lookAndEnd(void *p) {
+    auto *a = static_cast<LookArgs *>(p);
+    DmiStatus st = 1;
+    a->ok = a->get(15, &st) == nullptr && st == DmiErrNone;
+    return 0;
+}
+
 TEST_F(DllHeap, ThreadsThatNeverParkMakeNoTable) {
     auto *get = TESSREL_FN(DmiGetMemDsc);
     ASSERT_TRUE(get);
-    struct Args {
-        decltype(&DmiGetMemDsc) get;
-        bool ok;
-    } args{get, false};
-    HANDLE t = CreateThread(
-        nullptr, 0,
-        [](void *p) -> DWORD {
-            auto *a = static_cast<Args *>(p);
-            DmiStatus st = 1;
-            a->ok = a->get(15, &st) == nullptr && st == DmiErrNone;
-            return 0;
-        },
-        &args, 0, nullptr);
+    LookArgs args{get, false};
+    HANDLE t = CreateThread(nullptr, 0, lookAndEnd, &args, 0, nullptr);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(WaitForSingleObject(t, 10000), WAIT_OBJECT_0);
     CloseHandle(t);

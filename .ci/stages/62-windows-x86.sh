@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The 32-bit Windows DLL: cross-built with mingw-w64 for i686, the whole
+# suite run under 32-bit Wine, then a C program (pkg-config) and a C++
+# program (find_package) of tests/consumer built against the installed DLL.
+set -euo pipefail
+# CI builds treat warnings as errors (a user's build does not by default).
+export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
+root=$PWD
+build="$root/build/mingw32"
+mkdir -p "$build/wineprefix"
+# A 32-bit prefix: Debian's wine then runs everything with wine32.
+export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+# One persistent server and a prefix made before ctest starts (see
+# 60-windows.sh).
+wineserver -p >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineboot --init >/dev/null 2>&1
+cmake --preset mingw32 >/dev/null
+cmake --build --preset mingw32 -j"$(nproc)"
+ctest --preset mingw32 -j"$(nproc)"
+
+work="$root/build/consumer-mingw32"
+prefix="$work/prefix"
+rm -rf "$work"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+# The consumer programs find tessrel.dll in the installed bin folder; the
+# installed tree is one more root for the cross build's searches.
+export WINEPATH="$prefix/bin" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+version=$(sed -n 's/^project(tessrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for way in pkg-config cmake; do
+  echo "--- x86 DLL through $way"
+  ctest --build-and-test tests/consumer "$work/consumer-$way" --build-generator "Unix Makefiles" \
+    --build-options -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DTESSREL_CONSUME=$way \
+                    -DTESSREL_EXPECT_VERSION="$version" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+                    -DCMAKE_PREFIX_PATH="$prefix" \
+    --test-command ctest --output-on-failure
+done
