@@ -1,17 +1,46 @@
 // Memory pools: a pool is a LIST sentinel and every block a list node
-// followed by the caller's bytes. Blocks come from the heap; the heap work
-// runs outside g_lock, which guards only the links (and the whole of a
-// pool's creation and destruction).
+// followed by the caller's bytes. Blocks come from the heap, and the heap
+// work runs outside the pool's lock, which guards only the links.
+//
+// A lock per pool, not one for the process. One lock for every pool made
+// threads that each use a pool of their own (what the per-thread slots are
+// for) slower together than one thread alone: 8 such threads did 5 times
+// less work in all than one. Each pool's record carries its lock beside
+// its sentinel, on cache lines of its own, taken only by that pool's
+// operations, and under the same rules as ever: held for a few pointer
+// writes, never while a descriptor's function or the heap runs, never
+// entered while held. Creation and destruction take no process-wide lock;
+// they touch one shard of the fork registry (platform.h), which keeps every
+// pool's lock sound in a child of fork().
+#include <new>
+
 #include "memory/list/list.h"
 #include "platform/platform.h"
 
-using tessrel::platform::LockGuard;
+namespace platform = tessrel::platform;
+using namespace tessrel::detail;
 
 namespace {
 
 constexpr uint32_t kHeader = sizeof(ListNode);
 // Two pointers keep the caller's bytes as aligned as the heap's own blocks.
 static_assert(kHeader == 2 * sizeof(void *));
+
+constexpr size_t kLine = 64;
+
+// The pool handle is the record's sentinel. The sentinel and the lock share
+// the record's first line, which only this pool's operations touch; the
+// fork link, which neighbouring pools' creation and destruction write,
+// has a line of its own.
+struct alignas(kLine) PoolRecord {
+    ListNode blocks;  // first: the handle is its address
+    platform::Lock lock;
+    void *allocation;  // what the heap returned, for its release
+    platform::ForkLink fork;  // a line of its own where there is fork()
+};
+static_assert(offsetof(PoolRecord, blocks) == 0);
+
+PoolRecord *recordOf(DmiPool pool) noexcept { return static_cast<PoolRecord *>(pool); }
 
 ListNode *header(void *block) noexcept { return static_cast<ListNode *>(block) - 1; }
 void *bytes(ListNode *node) noexcept { return node ? node + 1 : nullptr; }
@@ -23,79 +52,116 @@ void *enumResult(ListNode *node, DmiStatus *status) noexcept {
 
 }  // namespace
 
-extern "C" {
+namespace tessrel::detail {
 
-DmiPool DmiCreatePool(void) {
-    LockGuard guard;
-    return ListCreate();
+// The heap's blocks are aligned to 16 bytes at most: the record is placed
+// on the first whole line of a block a line longer, so no other pool's
+// record, nor the heap's own header of a neighbour, shares its lines.
+DmiPool createPool() noexcept {
+    void *raw = std::malloc(sizeof(PoolRecord) + kLine - 1);
+    if (!raw) return nullptr;
+    auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kLine - 1) & ~uintptr_t{kLine - 1});
+    new (r) PoolRecord{};
+    r->blocks.next = r->blocks.prev = &r->blocks;
+    r->allocation = raw;
+    platform::forkTrack(r->fork, r->lock);
+    return r;
 }
 
-DmiStatus DmiDestroyPool(DmiPool pool) {
-    auto *list = static_cast<ListNode *>(pool);
-    LockGuard guard;
-    // Oldest first; the links die with the pool, so none is undone.
-    for (ListNode *n = list->next; n != list;) {
+DmiStatus destroyPool(DmiPool pool) noexcept {
+    if (!pool) return DmiErrNone;
+    PoolRecord *r = recordOf(pool);
+    platform::forkUntrack(r->fork);
+    // Nobody else may use a pool that is being destroyed; one hold of its
+    // lock still orders every other thread's last change of the links before
+    // the walk. The blocks then go back to the heap outside any lock, oldest
+    // first; the links die with the pool, so none is undone.
+    ListNode *n;
+    {
+        platform::LockGuard guard(r->lock);
+        n = r->blocks.next;
+    }
+    while (n != &r->blocks) {
         ListNode *next = n->next;
         std::free(n);
         n = next;
     }
-    ListDestroy(list);
+    std::free(r->allocation);
     return DmiErrNone;
 }
 
-void *DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) {
+void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
     ListNode *node = nullptr;
     if (size <= UINT32_MAX - kHeader) node = static_cast<ListNode *>(std::malloc(size + kHeader));
     if (node) {
-        LockGuard guard;
-        ListAddTail(static_cast<ListNode *>(pool), node);
+        PoolRecord *r = recordOf(pool);
+        platform::LockGuard guard(r->lock);
+        ListAddTail(&r->blocks, node);
     }
     if (status) *status = node ? DmiErrNone : DmiErrOutOfMemory;
     return bytes(node);
 }
 
-DmiStatus DmiPoolFree(void *block, DmiPool pool) {
+DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     if (!block) return DmiErrNone;
     ListNode *node = header(block);
     {
-        LockGuard guard;
-        ListRemove(static_cast<ListNode *>(pool), node);
+        PoolRecord *r = recordOf(pool);
+        platform::LockGuard guard(r->lock);
+        ListRemove(&r->blocks, node);
     }
     std::free(node);
     return DmiErrNone;
 }
 
+}  // namespace tessrel::detail
+
+extern "C" {
+
+DmiPool DmiCreatePool(void) { return createPool(); }
+
+DmiStatus DmiDestroyPool(DmiPool pool) { return destroyPool(pool); }
+
+void *DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) { return poolAlloc(size, pool, status); }
+
+DmiStatus DmiPoolFree(void *block, DmiPool pool) { return poolFree(block, pool); }
+
 DmiMemDsc *DmiCreatePoolMemDsc(DmiErrorFn onError, DmiStatus *status) {
     DmiStatus st = DmiErrOutOfMemory;
     DmiMemDsc *dsc = nullptr;
-    if (DmiPool pool = DmiCreatePool()) {
-        dsc = DmiCreateMemDsc(DmiPoolAlloc, DmiPoolFree, onError, pool, &st);
-        if (!dsc) DmiDestroyPool(pool);
+    if (DmiPool pool = createPool()) {
+        // The exported functions' own addresses: a caller that compares a
+        // descriptor's allocate with DmiPoolAlloc sees the same.
+        dsc = createMemDsc(DmiPoolAlloc, DmiPoolFree, onError, pool, &st);
+        if (!dsc) destroyPool(pool);
     }
     if (status) *status = st;
     return dsc;
 }
 
 DmiStatus DmiDestroyPoolMemDsc(DmiMemDsc *dsc) {
-    DmiStatus st = DmiDestroyPool(dsc->context);
-    DmiStatus st2 = DmiDestroyMemDsc(dsc);
+    if (!dsc) return DmiErrNone;
+    DmiStatus st = destroyPool(dsc->context);
+    DmiStatus st2 = destroyMemDsc(dsc);
     return st != DmiErrNone ? st : st2;
 }
 
 void *DmiGetFirstPoolBlock(DmiPool pool, DmiStatus *status) {
+    PoolRecord *r = recordOf(pool);
     ListNode *node;
     {
-        LockGuard guard;
-        node = ListFirst(static_cast<ListNode *>(pool));
+        platform::LockGuard guard(r->lock);
+        node = ListFirst(&r->blocks);
     }
     return enumResult(node, status);
 }
 
 void *DmiGetNextPoolBlock(void *block, DmiPool pool, DmiStatus *status) {
+    PoolRecord *r = recordOf(pool);
     ListNode *node;
     {
-        LockGuard guard;
-        node = ListNext(static_cast<ListNode *>(pool), header(block));
+        platform::LockGuard guard(r->lock);
+        node = ListNext(&r->blocks, header(block));
     }
     return enumResult(node, status);
 }

@@ -65,7 +65,6 @@ int TessrelMain(void *module, uint32_t reason, void *reserved) {
 
 DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
     if (reason != kProcessAttach) return DmiErrNone;
-    platform::lockInit();  // first: the pool's creation takes the lock
     g_tlsIndex = allocIndex();
     if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
     g_threadSlotPool = createSlotPool();
@@ -87,11 +86,10 @@ DmiStatus DmiProcessDetach(uint32_t reason) noexcept {
             platform::tlsFree(g_tlsIndex);
             g_tlsIndex = platform::kNoTlsIndex;
         }
-        if (g_threadSlotPool) {  // before the lock goes: destruction takes it
+        if (g_threadSlotPool) {
             DmiDestroyPool(g_threadSlotPool);
             g_threadSlotPool = nullptr;
         }
-        platform::lockDestroy();
     }
     return DmiErrNone;
 }
