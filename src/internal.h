@@ -81,6 +81,8 @@ TESSREL_HIDDEN DmiPool createPool() noexcept;
 TESSREL_HIDDEN DmiStatus destroyPool(DmiPool pool) noexcept;
 TESSREL_HIDDEN void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept;
 TESSREL_HIDDEN DmiStatus poolFree(void *block, DmiPool pool) noexcept;
+TESSREL_HIDDEN extern DmiAllocFn g_poolAllocate;
+TESSREL_HIDDEN extern DmiFreeFn g_poolRelease;
 
 // A byte count that cannot be expressed in the 32-bit size of DmiAlloc is
 // refused before anything is allocated, as a heap would refuse it.

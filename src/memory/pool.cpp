@@ -54,6 +54,14 @@ void *enumResult(ListNode *node, DmiStatus *status) noexcept {
 
 namespace tessrel::detail {
 
+// A pool descriptor's functions, read from data: the exported functions'
+// own addresses, which a caller that compares a descriptor's allocate with
+// DmiPoolAlloc sees too. Taken in code, clang's -fno-semantic-interposition
+// would hand out the library's local address instead; a writable object of
+// external linkage is never folded into the code.
+constinit DmiAllocFn g_poolAllocate = DmiPoolAlloc;
+constinit DmiFreeFn g_poolRelease = DmiPoolFree;
+
 // The heap's blocks are aligned to 16 bytes at most: the record is placed
 // on the first whole line of a block a line longer, so no other pool's
 // record, nor the heap's own header of a neighbour, shares its lines.
@@ -130,9 +138,7 @@ DmiMemDsc *DmiCreatePoolMemDsc(DmiErrorFn onError, DmiStatus *status) {
     DmiStatus st = DmiErrOutOfMemory;
     DmiMemDsc *dsc = nullptr;
     if (DmiPool pool = createPool()) {
-        // The exported functions' own addresses: a caller that compares a
-        // descriptor's allocate with DmiPoolAlloc sees the same.
-        dsc = createMemDsc(DmiPoolAlloc, DmiPoolFree, onError, pool, &st);
+        dsc = createMemDsc(g_poolAllocate, g_poolRelease, onError, pool, &st);
         if (!dsc) destroyPool(pool);
     }
     if (status) *status = st;

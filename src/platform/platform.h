@@ -102,6 +102,7 @@ inline void forkUntrack(ForkLink &) noexcept {}
 struct alignas(64) ForkLink {
     detail::ListNode node;
     Lock *lock;
+    unsigned shard;
 };
 void forkTrack(ForkLink &link, Lock &lock) noexcept;
 void forkUntrack(ForkLink &link) noexcept;

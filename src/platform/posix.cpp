@@ -36,8 +36,8 @@ void futex(Lock &lock, int op, uint32_t value) noexcept {
 
 // ---------------------------------------------------------------- fork
 // The registry of tracked locks: kShards lists, each with a lock of its
-// own, a link going to the shard its address picks. Creating or destroying
-// a pool touches one shard, so no process-wide lock serialises them. The
+// own. Creating or destroying a pool touches one shard, so no process-wide
+// lock serialises them. The
 // order is shard locks first, then the tracked locks; pool operations take
 // only their pool's lock, and no tracked lock's holder waits for a shard.
 // The prepare handler takes every shard, then every tracked lock: when
@@ -48,14 +48,19 @@ constexpr unsigned kShards = 64;
 
 struct alignas(64) Shard {
     Lock lock;
-    detail::ListNode head;  // circular, made at first use: null links mean empty
+    detail::ListNode head{nullptr, nullptr};  // circular from first use: null links mean empty
 };
 constinit Shard g_shards[kShards];
 constinit pthread_once_t g_forkOnce = PTHREAD_ONCE_INIT;
 
-Shard &shardOf(const ForkLink &link) noexcept {
-    const auto a = reinterpret_cast<uintptr_t>(&link) >> 6;  // records are whole cache lines
-    return g_shards[(a ^ (a >> 6) ^ (a >> 12)) % kShards];
+// A link joins a shard picked by the creating thread's stack, which is a
+// different one for every thread (thread stacks lie megabytes apart): pools
+// that different threads create at once meet on no shard, and each thread
+// finds its shard's line in its own cache. The link remembers its shard for
+// whichever thread untracks it.
+unsigned shardHere() noexcept {
+    const auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return static_cast<unsigned>(((sp >> 21) ^ (sp >> 27)) % kShards);
 }
 
 template <class Visit>
@@ -109,14 +114,15 @@ void lockWake(Lock &) noexcept {}
 void forkTrack(ForkLink &link, Lock &lock) noexcept {
     pthread_once(&g_forkOnce, registerForkHandlers);
     link.lock = &lock;
-    Shard &s = shardOf(link);
+    link.shard = shardHere();
+    Shard &s = g_shards[link.shard];
     LockGuard guard(s.lock);
     if (!s.head.next) s.head.next = s.head.prev = &s.head;
     detail::ListAddTail(&s.head, &link.node);
 }
 
 void forkUntrack(ForkLink &link) noexcept {
-    Shard &s = shardOf(link);
+    Shard &s = g_shards[link.shard];
     LockGuard guard(s.lock);
     detail::ListRemove(&s.head, &link.node);
 }
