@@ -294,9 +294,13 @@ TEST_F(PoolTest, ReleaseFromAnywhere) {
     }
 }
 
+// Null is released like everywhere else in the library: nothing happens,
+// and the result is DmiErrNone (a null pool or descriptor once crashed).
 TEST_F(PoolTest, ReleasingNullChangesNothing) {
     void *x = alloc(8);
     EXPECT_EQ(DmiPoolFree(nullptr, pool), DmiErrNone);
+    EXPECT_EQ(DmiDestroyPool(nullptr), DmiErrNone);
+    EXPECT_EQ(DmiDestroyPoolMemDsc(nullptr), DmiErrNone);
     EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x}));
 }
 

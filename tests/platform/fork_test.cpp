@@ -24,6 +24,14 @@
 #  include "../../bench/reference_tree.h"
 #  include "tessrel.h"
 
+#  if defined(__SANITIZE_ADDRESS__)
+#    define FORK_TEST_ASAN 1
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+#      define FORK_TEST_ASAN 1
+#    endif
+#  endif
+
 namespace {
 
 constexpr int kForks = 24;
@@ -89,6 +97,12 @@ int awaitChild(pid_t child) {
 }
 
 TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
+#  ifdef FORK_TEST_ASAN
+    // This ASan's heap takes no lock around fork(): a child hangs in its
+    // malloc when another thread was inside one (seen in gdb), whatever the
+    // library does. glibc's heap, which the library wraps, is fork-safe.
+    GTEST_SKIP() << "the sanitizer's heap is not fork-safe with threads";
+#  endif
     DmiMultiRowData *source = refTreeMake(20, DmiGetSysMemDsc(nullptr), nullptr);
     ASSERT_NE(source, nullptr);
     // The shared pool first, then one of each pair thread's own.
