@@ -5,7 +5,7 @@
 // parks a pool descriptor in a slot and reads it back, duplicates a record
 // tree through it and releases it, destroys its pools and ends normally
 // (half the children through exit(), which runs the library's shut-down,
-// half through _exit()). A child that hangs is killed and fails the test;
+// half through _exit()), reporting through a pipe. A child that hangs is killed and fails the test;
 // the fork count is bounded. No fork on Windows.
 #include <gtest/gtest.h>
 
@@ -79,13 +79,21 @@ int childWork(const DmiMultiRowData *source, const std::vector<DmiPool> &busy) {
     return 0;
 }
 
-// The child's exit status, or -1 after killing a child that did not end.
-int awaitChild(pid_t child) {
+// The child's result (what it wrote to the pipe, 0: success), or -1 if it
+// did not end within the bound (it is killed), -2 if it did not end
+// normally or wrote nothing. The exit status is not the result: under
+// valgrind it reports the blocks of the parent's other threads, which the
+// child inherits without the threads that would free them.
+int awaitChild(pid_t child, int pipeEnd) {
     const auto deadline = std::chrono::steady_clock::now() + kChildTimeout;
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(child, &status, WNOHANG);
-        if (r == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r == child) {
+            unsigned char result = 0xFF;
+            if (!WIFEXITED(status) || read(pipeEnd, &result, 1) != 1) return -2;
+            return result;
+        }
         if (r < 0) return -2;
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
@@ -150,15 +158,21 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
     for (int i = 0; i < kForks; ++i) {
         const long before = work.load();
         while (work.load() < before + 2) std::this_thread::yield();  // every fork lands among calls
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
         fflush(nullptr);  // a child that exit()s writes nothing twice
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const int result = childWork(source, busy);
-            if (i % 2) exit(result);
-            _exit(result);
+            const auto r = static_cast<unsigned char>(childWork(source, busy));
+            if (write(result[1], &r, 1) != 1) _exit(2);
+            if (i % 2) exit(0);
+            _exit(0);
         }
-        EXPECT_EQ(awaitChild(child), 0) << "fork " << i << " (-1: the child hung and was killed)";
+        EXPECT_EQ(awaitChild(child, result[0]), 0)
+            << "fork " << i << " (-1: the child hung and was killed; -2: it crashed)";
+        close(result[0]);
+        close(result[1]);
     }
     stop.store(true);
     for (auto &t : threads) t.join();
