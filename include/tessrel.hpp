@@ -5,8 +5,7 @@
 //
 //   Handle<T>      a std::unique_ptr to a record tree whose deleter calls the
 //                  matching DmiFree... with the descriptor that made the tree
-//   Result<T>      a handle with the status of the call that made it:
-//                      auto [row, status] = tessrel::make<DmiRowData>(dsc);
+//   Result<T>      a handle with the status of the call that made it
 //   make, dup      constructors and duplicates for every record type
 //   newString ...  text helpers: strings from string views, views of strings
 //   PoolMemDsc     a pool descriptor (DmiCreatePoolMemDsc) that destroys its
@@ -17,6 +16,12 @@
 // descriptor and its handle releases it there, even if the default changes
 // in between. A handle must not outlive its descriptor (declare a
 // PoolMemDsc before the handles made through it).
+//
+// @code
+//     tessrel::PoolMemDsc pool;
+//     auto [row, status] = tessrel::make<DmiRowData>(pool);  // a Result<DmiRowData>
+//     if (status == DmiErrNone) row->compId = 1;
+// @endcode
 #ifndef TESSREL_HPP
 #define TESSREL_HPP
 

@@ -3,10 +3,16 @@
 // destruction returns every chunk at once. A whole record tree built through
 // it costs a pointer bump per block and one free per chunk.
 //
+// @code
 //     tessrel::ArenaMemDsc arena;
+//     DmiMultiRowData *rows = DmiNewMultiRowData(2, nullptr, nullptr);  // a tree on the heap
 //     DmiMultiRowData *copy;
-//     if (DmiDupMultiRowData(&copy, rows, arena, nullptr) == DmiErrNone) use(copy);
+//     if (rows && DmiDupMultiRowData(&copy, rows, arena) == DmiErrNone) {
+//         // ... use copy ...
+//     }
+//     DmiFreeMultiRowData(rows, nullptr);
 //     // leaving the scope releases the copy: no DmiFreeMultiRowData needed
+// @endcode
 //
 // One arena serves one thread at a time (it takes no lock). Blocks are
 // aligned as the heap aligns its own (alignof(std::max_align_t)). A block

@@ -8,7 +8,9 @@ set -euo pipefail
 build=${1:-build/default}
 opts="--error-exitcode=1 --fair-sched=yes --leak-check=full --errors-for-leak-kinds=definite,indirect"
 opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40 --child-silent-after-fork=yes"
-ctest --test-dir "$build" -T memcheck \
+# Tests labelled "compiler" run a compiler over the headers and documents,
+# not the library: valgrind has nothing of ours to check there.
+ctest --test-dir "$build" -T memcheck -LE compiler \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="$opts" \
   --output-on-failure -j "$(nproc)"

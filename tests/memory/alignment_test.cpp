@@ -1,0 +1,116 @@
+// Alignment, as tessrel.h documents it beside DmiMemDsc: what a caller's
+// allocate must give (alignof(DmiDataUnion), the strictest record), what the
+// system and pool allocations give, and that every block of trees built and
+// duplicated through them has it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "support/trees.h"
+#include "tessrel.h"
+
+namespace {
+
+using tessrel::test::Api;
+using tessrel::test::blocksOf;
+using tessrel::test::TreeBuilder;
+
+// The documented figures of the 64-bit targets the library is built for.
+constexpr std::size_t kRecordAlign = 8;
+constexpr std::size_t kSysAlign = 16;
+constexpr std::size_t kPoolAlign = 16;
+static_assert(kSysAlign >= alignof(std::max_align_t));
+static_assert(kPoolAlign == 2 * sizeof(void *));
+
+template <class... T>
+constexpr std::size_t strictest() {
+    std::size_t a = 0;
+    ((a = alignof(T) > a ? alignof(T) : a), ...);
+    return a;
+}
+
+bool aligned(const void *p, std::size_t a) { return reinterpret_cast<std::uintptr_t>(p) % a == 0; }
+
+TEST(Alignment, RecordsNeedTheAlignmentOfDmiDataUnion) {
+    // Nothing in a record is stricter than a 64-bit number or a pointer as a
+    // struct member, and DmiDataUnion holds both.
+    constexpr std::size_t all =
+        strictest<DmiString, DmiTimestamp, DmiDataUnion, DmiAttributeIds, DmiFileTypeList, DmiStringList, DmiEnumInfo,
+                  DmiAttributeInfo, DmiAttributeData, DmiGroupInfo, DmiComponentInfo, DmiFileDataInfo,
+                  DmiClassNameInfo, DmiRowRequest, DmiRowData, DmiNodeAddress, DmiEnumList, DmiAttributeValues,
+                  DmiAttributeList, DmiGroupList, DmiComponentList, DmiFileDataList, DmiClassNameList,
+                  DmiMultiRowRequest, DmiMultiRowData, uint16_t, void *>();
+    EXPECT_EQ(all, alignof(DmiDataUnion));
+    EXPECT_EQ(alignof(DmiDataUnion), kRecordAlign);
+    // Both library allocations give at least that.
+    EXPECT_GE(kSysAlign, kRecordAlign);
+    EXPECT_GE(kPoolAlign, kRecordAlign);
+}
+
+const uint32_t kSizes[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 33, 100, 1000, 4095, 65536, 1u << 20};
+
+TEST(Alignment, SystemBlocksHaveMallocsAlignment) {
+    std::vector<void *> blocks;
+    for (int round = 0; round < 4; ++round)  // interleaved, so the heap reuses holes of every size
+        for (uint32_t size : kSizes) {
+            void *p = DmiSysAlloc(size, nullptr, nullptr);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(aligned(p, kSysAlign)) << p << " size " << size;
+            blocks.push_back(p);
+            if (blocks.size() % 3 == 0) {
+                DmiSysFree(blocks.front(), nullptr);
+                blocks.erase(blocks.begin());
+            }
+        }
+    for (void *p : blocks) DmiSysFree(p, nullptr);
+}
+
+TEST(Alignment, PoolBlocksHaveTwoPointersAlignment) {
+    DmiPool pool = DmiCreatePool();
+    ASSERT_NE(pool, nullptr);
+    for (int round = 0; round < 4; ++round)
+        for (uint32_t size : kSizes) {
+            void *p = DmiPoolAlloc(size, pool, nullptr);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(aligned(p, kPoolAlign)) << p << " size " << size;
+            if (size % 2) DmiPoolFree(p, pool);
+        }
+    DmiDestroyPool(pool);
+}
+
+// Every block of a rich tree, built and then duplicated through `dsc`.
+template <class T>
+void expectTreeAligned(DmiMemDsc *dsc, std::size_t alignment) {
+    TreeBuilder builder(dsc);
+    T *tree = builder.build<T>();
+    T *copy = nullptr;
+    ASSERT_EQ(Api<T>::dup(&copy, tree, dsc), DmiErrNone);
+    for (const T *root : {tree, copy})
+        for (const void *block : blocksOf(root))
+            EXPECT_TRUE(aligned(block, alignment)) << Api<T>::name << " " << block;
+    Api<T>::free(copy, dsc);
+    Api<T>::free(tree, dsc);
+}
+
+template <class... T>
+void expectTreesAligned(DmiMemDsc *dsc, std::size_t alignment) {
+    (expectTreeAligned<T>(dsc, alignment), ...);
+}
+
+TEST(Alignment, TreesThroughTheSystemAndAPoolDescriptor) {
+    // The lists of every record type, and the two that hold every record.
+    auto all = [](DmiMemDsc *dsc, std::size_t alignment) {
+        expectTreesAligned<DmiMultiRowData, DmiMultiRowRequest, DmiAttributeList, DmiGroupList, DmiComponentList,
+                           DmiFileDataList, DmiClassNameList, DmiStringList, DmiEnumList, DmiAttributeIds,
+                           DmiFileTypeList>(dsc, alignment);
+    };
+    all(DmiGetSysMemDsc(nullptr), kSysAlign);
+    DmiMemDsc *pool = DmiCreatePoolMemDsc(nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    all(pool, kPoolAlign);
+    DmiDestroyPoolMemDsc(pool);
+}
+
+}  // namespace
