@@ -5,7 +5,9 @@
 // A lock per pool, not one for the process. One lock for every pool made
 // threads that each use a pool of their own (what the per-thread slots are
 // for) slower together than one thread alone: 8 such threads did 5 times
-// less work in all than one. Each pool's record carries its lock beside
+// less work in all than one (0.03 times malloc's 8-thread throughput on
+// 32-byte blocks in a ring of 8; 0.5-0.64 times with a lock per pool,
+// bench/bench.cpp Threads/own_pool). Each pool's record carries its lock beside
 // its sentinel, on cache lines of its own, taken only by that pool's
 // operations, and under the same rules as ever: held for a few pointer
 // writes, never while a descriptor's function or the heap runs, never
