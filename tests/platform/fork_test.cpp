@@ -24,11 +24,11 @@
 #  include "../../bench/reference_tree.h"
 #  include "tessrel.h"
 
-#  if defined(__SANITIZE_ADDRESS__)
-#    define FORK_TEST_ASAN 1
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#    define FORK_TEST_SANITIZED 1
 #  elif defined(__has_feature)
-#    if __has_feature(address_sanitizer)
-#      define FORK_TEST_ASAN 1
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#      define FORK_TEST_SANITIZED 1
 #    endif
 #  endif
 
@@ -105,10 +105,12 @@ int awaitChild(pid_t child, int pipeEnd) {
 }
 
 TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
-#  ifdef FORK_TEST_ASAN
-    // This ASan's heap takes no lock around fork(): a child hangs in its
-    // malloc when another thread was inside one (seen in gdb), whatever the
-    // library does. glibc's heap, which the library wraps, is fork-safe.
+#  ifdef FORK_TEST_SANITIZED
+    // The heaps of these sanitizer runtimes (GCC 12's ASan and TSan) take no
+    // lock around fork(): a child now and then hangs in their malloc when
+    // another thread was inside one (seen in gdb), whatever the library
+    // does. glibc's heap, which the library wraps, is fork-safe; valgrind
+    // runs this test.
     GTEST_SKIP() << "the sanitizer's heap is not fork-safe with threads";
 #  endif
     DmiMultiRowData *source = refTreeMake(20, DmiGetSysMemDsc(nullptr), nullptr);
