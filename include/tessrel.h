@@ -2171,6 +2171,223 @@ TESSREL_API DmiStatus TESSREL_CALL DmiCopyMultiRowData(DmiMultiRowData *dst, con
 TESSREL_API DmiStatus TESSREL_CALL DmiDupMultiRowData(DmiMultiRowData **result, const DmiMultiRowData *src, DmiMemDsc *dsc);
 
 
+/* ------------------------------------------------------------ typed values */
+
+/* Header-only helpers (static inline, no exports) that set a DmiDataUnion to
+ * a value of one type, so that `type` and the value always agree. Each makes
+ * the new value first (an owned one through `dsc`); only when that succeeded
+ * does it release what the union held, by its old type and through the same
+ * `dsc`, and store the new type and value. On a failure the union is left as
+ * it was. The union must therefore be valid: all zero (as DmiNewDataUnion and
+ * every record constructor make it) or holding a value made through `dsc`,
+ * the descriptor of the tree the union belongs to. The 8-byte value area is
+ * zeroed before a number is stored, so no stale bytes stay behind it. */
+
+/**
+ * DmiSetValueNone - release what a union holds and leave it empty: type
+ *   DMI_TYPE_NONE, value all zero.
+ * @param u   the union; must not be null.
+ * @param dsc descriptor of the tree the union belongs to; null: the process
+ *            default.
+ * @return what DmiFreeString or DmiFreeTimestamp reported for the owned value
+ *         (DmiErrNone when the union owned nothing).
+ */
+static inline DmiStatus DmiSetValueNone(DmiDataUnion *u, DmiMemDsc *dsc) {
+    DmiStatus st = DmiErrNone;
+    unsigned i;
+    if (u->type == DMI_TYPE_OCTETSTRING || u->type == DMI_TYPE_STRING) st = DmiFreeString(u->value.string, dsc);
+    if (u->type == DMI_TYPE_DATE) st = DmiFreeTimestamp(u->value.date, dsc);
+    u->type = DMI_TYPE_NONE;
+    for (i = 0; i < sizeof u->value.bytes; ++i) u->value.bytes[i] = 0;
+    return st;
+}
+
+/**
+ * DmiSetValueCounter - set a union to a 32-bit counter (DMI_TYPE_COUNTER).
+ * @param u     the union; must not be null.
+ * @param value the counter.
+ * @param dsc   descriptor of the tree the union belongs to (the old value is
+ *              released through it); null: the process default.
+ * @return always DmiErrNone.
+ */
+static inline DmiStatus DmiSetValueCounter(DmiDataUnion *u, uint32_t value, DmiMemDsc *dsc) {
+    DmiSetValueNone(u, dsc);
+    u->type = DMI_TYPE_COUNTER;
+    u->value.counter = value;
+    return DmiErrNone;
+}
+
+/**
+ * DmiSetValueGauge - set a union to a 32-bit gauge (DMI_TYPE_GAUGE).
+ * @param u     the union; must not be null.
+ * @param value the gauge.
+ * @param dsc   descriptor of the tree the union belongs to (the old value is
+ *              released through it); null: the process default.
+ * @return always DmiErrNone.
+ */
+static inline DmiStatus DmiSetValueGauge(DmiDataUnion *u, uint32_t value, DmiMemDsc *dsc) {
+    DmiSetValueNone(u, dsc);
+    u->type = DMI_TYPE_GAUGE;
+    u->value.gauge = value;
+    return DmiErrNone;
+}
+
+/**
+ * DmiSetValueInteger - set a union to a signed 32-bit integer
+ *   (DMI_TYPE_INTEGER).
+ * @param u     the union; must not be null.
+ * @param value the integer.
+ * @param dsc   descriptor of the tree the union belongs to (the old value is
+ *              released through it); null: the process default.
+ * @return always DmiErrNone.
+ */
+static inline DmiStatus DmiSetValueInteger(DmiDataUnion *u, int32_t value, DmiMemDsc *dsc) {
+    DmiSetValueNone(u, dsc);
+    u->type = DMI_TYPE_INTEGER;
+    u->value.integer = value;
+    return DmiErrNone;
+}
+
+/**
+ * DmiSetValueCounter64 - set a union to a 64-bit counter (DMI_TYPE_COUNTER64).
+ * @param u     the union; must not be null.
+ * @param value the counter.
+ * @param dsc   descriptor of the tree the union belongs to (the old value is
+ *              released through it); null: the process default.
+ * @return always DmiErrNone.
+ */
+static inline DmiStatus DmiSetValueCounter64(DmiDataUnion *u, uint64_t value, DmiMemDsc *dsc) {
+    DmiSetValueNone(u, dsc);
+    u->type = DMI_TYPE_COUNTER64;
+    u->value.counter64 = value;
+    return DmiErrNone;
+}
+
+/**
+ * DmiSetValueInteger64 - set a union to a signed 64-bit integer
+ *   (DMI_TYPE_INTEGER64).
+ * @param u     the union; must not be null.
+ * @param value the integer.
+ * @param dsc   descriptor of the tree the union belongs to (the old value is
+ *              released through it); null: the process default.
+ * @return always DmiErrNone.
+ */
+static inline DmiStatus DmiSetValueInteger64(DmiDataUnion *u, int64_t value, DmiMemDsc *dsc) {
+    DmiSetValueNone(u, dsc);
+    u->type = DMI_TYPE_INTEGER64;
+    u->value.integer64 = value;
+    return DmiErrNone;
+}
+
+/**
+ * DmiSetValueOwnedString - store a string already made through `dsc` in a
+ *   union as a text (DMI_TYPE_STRING) or an octet string
+ *   (DMI_TYPE_OCTETSTRING); the old value is released first. The string
+ *   setters below end in it.
+ * @param u      the union; must not be null.
+ * @param type   DMI_TYPE_STRING or DMI_TYPE_OCTETSTRING.
+ * @param string the string; may be null (a typed value without a string).
+ * @param dsc    descriptor of the tree the union belongs to, through which
+ *               the string was made; null: the process default.
+ * @return always DmiErrNone.
+ * @par Owner
+ *   the union now owns the string; it goes back with the tree's DmiFree...
+ *   through `dsc`.
+ */
+static inline DmiStatus DmiSetValueOwnedString(DmiDataUnion *u, uint32_t type, DmiString *string, DmiMemDsc *dsc) {
+    DmiSetValueNone(u, dsc);
+    u->type = type;
+    u->value.string = string;
+    return DmiErrNone;
+}
+
+/**
+ * DmiSetValueString - set a union to a new 8-bit text (DMI_TYPE_STRING), made
+ *   as DmiNewString makes it.
+ * @param u    the union; must not be null.
+ * @param text the text, up to its zero byte; null makes the empty string.
+ * @param dsc  descriptor of the tree the union belongs to: the string is made
+ *             and the old value released through it; null: the process
+ *             default.
+ * @return DmiErrNone, or the status DmiNewString reported, the union then
+ *         unchanged.
+ * @par Owner
+ *   the union; the string goes back with the tree through `dsc`.
+ */
+static inline DmiStatus DmiSetValueString(DmiDataUnion *u, const char *text, DmiMemDsc *dsc) {
+    DmiStatus st = DmiErrNone;
+    DmiString *s = DmiNewString(text, dsc, &st);
+    return s ? DmiSetValueOwnedString(u, DMI_TYPE_STRING, s, dsc) : st;
+}
+
+/**
+ * DmiSetValueUnicodeString - set a union to a new 16-bit text
+ *   (DMI_TYPE_STRING), made as DmiNewUnicodeString makes it.
+ * @param u    the union; must not be null.
+ * @param text the text, up to its zero character; null makes the empty
+ *             string.
+ * @param dsc  descriptor of the tree the union belongs to: the string is made
+ *             and the old value released through it; null: the process
+ *             default.
+ * @return DmiErrNone, or the status DmiNewUnicodeString reported, the union
+ *         then unchanged.
+ * @par Owner
+ *   the union; the string goes back with the tree through `dsc`.
+ */
+static inline DmiStatus DmiSetValueUnicodeString(DmiDataUnion *u, const uint16_t *text, DmiMemDsc *dsc) {
+    DmiStatus st = DmiErrNone;
+    DmiString *s = DmiNewUnicodeString(text, dsc, &st);
+    return s ? DmiSetValueOwnedString(u, DMI_TYPE_STRING, s, dsc) : st;
+}
+
+/**
+ * DmiSetValueOctetString - set a union to a new octet string
+ *   (DMI_TYPE_OCTETSTRING) of `size` bytes copied from `bytes`, made as
+ *   DmiNewOctetString makes it.
+ * @param u     the union; must not be null.
+ * @param size  the number of bytes.
+ * @param bytes the bytes; may be null only when `size` is 0.
+ * @param dsc   descriptor of the tree the union belongs to: the string is made
+ *              and the old value released through it; null: the process
+ *              default.
+ * @return DmiErrNone, or the status DmiNewOctetString reported, the union
+ *         then unchanged.
+ * @par Owner
+ *   the union; the octet string goes back with the tree through `dsc`.
+ */
+static inline DmiStatus DmiSetValueOctetString(DmiDataUnion *u, uint32_t size, const void *bytes, DmiMemDsc *dsc) {
+    DmiStatus st = DmiErrNone;
+    DmiOctetString *s = DmiNewOctetString(size, bytes, dsc, &st);
+    return s ? DmiSetValueOwnedString(u, DMI_TYPE_OCTETSTRING, s, dsc) : st;
+}
+
+/**
+ * DmiSetValueDate - set a union to a new timestamp (DMI_TYPE_DATE) holding
+ *   `text`: at most its first 28 characters, up to its zero byte; the rest of
+ *   the 28 is zero.
+ * @param u    the union; must not be null.
+ * @param text the date and time; read no further than 28 characters or its
+ *             zero byte; null leaves all 28 zero.
+ * @param dsc  descriptor of the tree the union belongs to: the timestamp is
+ *             made and the old value released through it; null: the process
+ *             default.
+ * @return DmiErrNone, or the status DmiNewTimestamp reported, the union then
+ *         unchanged.
+ * @par Owner
+ *   the union; the timestamp goes back with the tree through `dsc`.
+ */
+static inline DmiStatus DmiSetValueDate(DmiDataUnion *u, const char *text, DmiMemDsc *dsc) {
+    DmiStatus st = DmiErrNone;
+    DmiTimestamp *ts = DmiNewTimestamp(dsc, &st);
+    unsigned i;
+    if (!ts) return st;
+    for (i = 0; text && i < sizeof ts->text && text[i]; ++i) ts->text[i] = text[i];
+    DmiSetValueNone(u, dsc);
+    u->type = DMI_TYPE_DATE;
+    u->value.date = ts;
+    return DmiErrNone;
+}
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -3,25 +3,45 @@
 // Header-only, throws nothing, allocates nothing of its own: every byte still
 // comes from a memory descriptor, exactly as through the C functions.
 //
-//   Handle<T>      a std::unique_ptr to a record tree whose deleter calls the
-//                  matching DmiFree... with the descriptor that made the tree
-//   Result<T>      a handle with the status of the call that made it
+//   Handle<T>      owns a record tree and releases it (DmiFree...) through
+//                  the descriptor that made it: reset() frees it now,
+//                  disown() gives it up; its setters build subtrees through
+//                  that same descriptor
+//   Result<T>      a handle with the status of the call that made it:
+//                      auto [row, status] = tessrel::make<DmiRowData>(dsc);
+//   DscRef         where a tree is made: a DmiMemDsc * (null: the process
+//                  default, looked up once, when the DscRef is made), a
+//                  PoolMemDsc or ArenaMemDsc by name, or a parent's handle
 //   make, dup      constructors and duplicates for every record type
 //   newString ...  text helpers: strings from string views, views of strings
+//   setValue       a DmiDataUnion set to a value of one type
 //   PoolMemDsc     a pool descriptor (DmiCreatePoolMemDsc) that destroys its
-//                  pool when it goes out of scope, blocks() walks the pool
+//                  pool when it goes out of scope; blocks() walks the pool
 //
-// A null descriptor means the process default, as in C, but it is looked up
-// once, when a handle is made: the whole tree is built through that one
-// descriptor and its handle releases it there, even if the default changes
-// in between. A handle must not outlive its descriptor (declare a
-// PoolMemDsc before the handles made through it).
+// A pool (and an ArenaMemDsc) owns the handles made in it: when it goes,
+// every such handle still alive becomes empty and its destructor does
+// nothing, so the two may be declared in any order. A pool's handles are
+// made, moved and released on one thread at a time, as the pool itself is
+// passed around. A temporary PoolMemDsc or ArenaMemDsc cannot be given where
+// a tree is made: that does not compile.
 //
-// @code
-//     tessrel::PoolMemDsc pool;
-//     auto [row, status] = tessrel::make<DmiRowData>(pool);  // a Result<DmiRowData>
-//     if (status == DmiErrNone) row->compId = 1;
-// @endcode
+// Deep equality and printing of trees: tessrel_tree.hpp. The description of
+// every record's fields: tessrel_fields.hpp.
+/**
+ * @file tessrel.hpp
+ * Typical use:
+ * @code
+ * tessrel::PoolMemDsc pool;
+ * auto [row, status] = tessrel::make<DmiRowData>(pool);
+ * if (status == DmiErrNone) {
+ *     row.setString(row->className, "Vendor|Disk|1.0");  // made in the pool, as the row
+ *     row.setList(row->values, 1);
+ *     row.setValue(row->values->list[0].data, tessrel::Integer{42});
+ *     DmiStatus released = row.reset();                    // back into the pool now
+ *     (void)released;
+ * }
+ * @endcode
+ */
 #ifndef TESSREL_HPP
 #define TESSREL_HPP
 
@@ -31,12 +51,13 @@
 #error "tessrel.hpp needs C++17 or later"
 #else  // the rest of the file
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "tessrel.h"
 
@@ -46,14 +67,19 @@ namespace tessrel {
 // lists take a count), release (DmiFree...), copy (DmiCopy...) and dup
 // (DmiDup...). DmiOctetString is DmiString, so one entry serves both.
 template <class T>
-struct Record;
+struct Record {
+    static constexpr bool known = false;
+    static constexpr bool isList = false;
+};
 
 // One specialisation per type. `params` and `args` are the parenthesised
 // parameters of make and the arguments it hands to DmiNew...
 #define TESSREL_HPP_RECORD(Name, list, params, args)                                                    \
     template <>                                                                                          \
     struct Record<Dmi##Name> {                                                                           \
+        static constexpr bool known = true;                                                              \
         static constexpr bool isList = list;                                                             \
+        static constexpr const char *name = "Dmi" #Name;                                                 \
         static Dmi##Name *make params noexcept { return DmiNew##Name args; }                             \
         static DmiStatus release(Dmi##Name *p, DmiMemDsc *dsc) noexcept { return DmiFree##Name(p, dsc); } \
         static DmiStatus copy(Dmi##Name *dst, const Dmi##Name *src, DmiMemDsc *dsc) noexcept {            \
@@ -99,16 +125,202 @@ TESSREL_HPP_RECORD(NodeAddress, false, (DmiMemDsc * dsc, DmiStatus * status), (n
 #undef TESSREL_HPP_FIXED
 #undef TESSREL_HPP_RECORD
 
-// The deleter of a handle: the descriptor that made the tree.
 template <class T>
-struct Free {
-    DmiMemDsc *dsc = nullptr;
-    void operator()(T *p) const noexcept { Record<T>::release(p, dsc); }
+class Handle;
+class DscRef;
+
+namespace detail {
+
+template <class T>
+inline constexpr bool alwaysFalse = false;
+
+// The links of a handle in its owner's list (a circular list whose sentinel
+// is the owner's head).
+struct Node {
+    Node *prev = nullptr;
+    Node *next = nullptr;
 };
 
-// An owning handle to a record tree.
+class HandleCore;
+
+// What a PoolMemDsc and an ArenaMemDsc have in common: a descriptor and the
+// list of the handles made through it that are still alive. Its end (or
+// orphanAll) empties each of them, so none touches the descriptor after.
+class Owner {
+protected:
+    explicit Owner(DmiMemDsc *dsc) noexcept : dsc_(dsc) { head_.prev = head_.next = &head_; }
+    ~Owner() { orphanAll(); }
+    Owner(Owner &&other) noexcept;
+    Owner &operator=(Owner &&other) noexcept;
+    Owner(const Owner &) = delete;
+    Owner &operator=(const Owner &) = delete;
+
+    // Every handle still alive becomes empty (it releases nothing).
+    void orphanAll() noexcept;
+    std::size_t handleCount() const noexcept {
+        std::size_t n = 0;
+        for (const Node *p = head_.next; p != &head_; p = p->next) ++n;
+        return n;
+    }
+
+    DmiMemDsc *dsc_;
+
+private:
+    friend class HandleCore;
+    friend class tessrel::DscRef;
+    void adopt(Owner &other) noexcept;
+    mutable Node head_;  // a const owner still takes handles
+};
+
+// The part of Handle<T> that does not depend on T.
+class HandleCore : public Node {
+protected:
+    HandleCore() noexcept = default;
+    HandleCore(void *tree, DmiMemDsc *dsc, const Owner *owner) noexcept
+        : tree_(tree), dsc_(tree ? dsc : nullptr), owner_(tree ? owner : nullptr) {
+        if (owner_) {
+            prev = owner_->head_.prev;
+            next = &owner_->head_;
+            prev->next = this;
+            owner_->head_.prev = this;
+        }
+    }
+    HandleCore(HandleCore &&other) noexcept { take(other); }
+    HandleCore(const HandleCore &) = delete;
+    HandleCore &operator=(const HandleCore &) = delete;
+    ~HandleCore() = default;
+
+    // This (empty) core takes other's tree and place in its owner's list.
+    void take(HandleCore &other) noexcept {
+        tree_ = other.tree_;
+        dsc_ = other.dsc_;
+        owner_ = other.owner_;
+        if (owner_) {
+            prev = other.prev;
+            next = other.next;
+            prev->next = this;
+            next->prev = this;
+        }
+        other.prev = other.next = nullptr;  // its neighbours now link to this
+        other.tree_ = nullptr;
+        other.dsc_ = nullptr;
+        other.owner_ = nullptr;
+    }
+    // Empty, out of any list; the tree is not released.
+    void forget() noexcept {
+        if (owner_) {
+            prev->next = next;
+            next->prev = prev;
+        }
+        prev = next = nullptr;
+        tree_ = nullptr;
+        dsc_ = nullptr;
+        owner_ = nullptr;
+    }
+
+    void *tree_ = nullptr;
+    DmiMemDsc *dsc_ = nullptr;
+    const Owner *owner_ = nullptr;
+
+private:
+    friend class Owner;
+};
+
+inline void Owner::orphanAll() noexcept {
+    for (Node *p = head_.next; p != &head_;) {
+        Node *next = p->next;
+        auto *h = static_cast<HandleCore *>(p);
+        h->prev = h->next = nullptr;
+        h->tree_ = nullptr;
+        h->dsc_ = nullptr;
+        h->owner_ = nullptr;
+        p = next;
+    }
+    head_.prev = head_.next = &head_;
+}
+
+// Takes over other's handles (this list is empty).
+inline void Owner::adopt(Owner &other) noexcept {
+    dsc_ = other.dsc_;
+    other.dsc_ = nullptr;
+    if (other.head_.next == &other.head_) return;
+    head_.next = other.head_.next;
+    head_.prev = other.head_.prev;
+    head_.next->prev = &head_;
+    head_.prev->next = &head_;
+    for (Node *p = head_.next; p != &head_; p = p->next) static_cast<HandleCore *>(p)->owner_ = this;
+    other.head_.prev = other.head_.next = &other.head_;
+}
+
+inline Owner::Owner(Owner &&other) noexcept : dsc_(nullptr) {
+    head_.prev = head_.next = &head_;
+    adopt(other);
+}
+
+inline Owner &Owner::operator=(Owner &&other) noexcept {
+    if (this != &other) {
+        orphanAll();
+        adopt(other);
+    }
+    return *this;
+}
+
 template <class T>
-using Handle = std::unique_ptr<T, Free<T>>;
+inline constexpr bool isOwner = std::is_base_of_v<Owner, std::remove_cv_t<T>>;
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {};
+
+// An object of the caller's that converts to a descriptor (a test's
+// recording descriptor, say), taken by name.
+template <class D>
+inline constexpr bool isDescriptorObject = std::is_class_v<D> && !isOwner<D> &&
+                                           !IsHandle<std::remove_cv_t<D>>::value &&
+                                           std::is_convertible_v<D &, DmiMemDsc *>;
+// A temporary that would be gone before the tree made through it.
+template <class D>
+inline constexpr bool isTemporaryObject = !std::is_lvalue_reference_v<D> &&
+                                          std::is_class_v<std::remove_reference_t<D>> &&
+                                          !std::is_same_v<std::remove_cv_t<std::remove_reference_t<D>>, DscRef>;
+
+}  // namespace detail
+
+// Where a tree is made, and where its handle releases it: resolved once,
+// when the DscRef is made, so the whole tree goes through one descriptor.
+//   - a DmiMemDsc *: null is the process default of this moment;
+//   - a PoolMemDsc or ArenaMemDsc, by name: its handles are owned by it;
+//   - a handle: the descriptor (and owner) of that handle's tree, so that a
+//     subtree goes where its parent is.
+// A temporary owner or handle does not compile: it would be gone first.
+class DscRef {
+public:
+    DscRef() noexcept : dsc_(DmiGetDefaultMemDsc(nullptr)) {}
+    DscRef(std::nullptr_t) noexcept : DscRef() {}
+    DscRef(DmiMemDsc *dsc) noexcept : dsc_(dsc ? dsc : DmiGetDefaultMemDsc(nullptr)) {}
+    DscRef(const detail::Owner &owner) noexcept : dsc_(owner.dsc_), owner_(&owner) {}
+    template <class T>
+    DscRef(const Handle<T> &parent) noexcept;
+    template <class D, std::enable_if_t<detail::isDescriptorObject<D>, int> = 0>
+    DscRef(D &object) noexcept : DscRef(static_cast<DmiMemDsc *>(object)) {}
+    template <class D, std::enable_if_t<detail::isTemporaryObject<D &&>, int> = 0>
+    DscRef(D &&) noexcept {
+        static_assert(detail::alwaysFalse<D>,
+                      "tessrel: a temporary PoolMemDsc, ArenaMemDsc, handle or descriptor object is gone at the end "
+                      "of the full expression, before the tree made through it: name it first "
+                      "(tessrel::PoolMemDsc pool; ... tessrel::make<T>(pool))");
+    }
+
+    // The descriptor; null only for a PoolMemDsc whose pool could not be made
+    // (or is destroyed), through which every call fails.
+    DmiMemDsc *dsc() const noexcept { return dsc_; }
+
+private:
+    template <class T>
+    friend class Handle;
+    DmiMemDsc *dsc_ = nullptr;
+    const detail::Owner *owner_ = nullptr;
+};
 
 // A handle and the status of the call that made it. A failed call gives an
 // empty handle and its status; a duplicate of null gives an empty handle and
@@ -120,124 +332,279 @@ struct Result {
     bool ok() const noexcept { return status == DmiErrNone; }
 };
 
-// The descriptor a null argument stands for, looked up now.
-inline DmiMemDsc *resolve(DmiMemDsc *dsc) noexcept { return dsc ? dsc : DmiGetDefaultMemDsc(nullptr); }
+// Typed values for setValue: which of the number types of a DmiDataUnion.
+struct Counter {
+    uint32_t value;
+};
+struct Gauge {
+    uint32_t value;
+};
+struct Integer {
+    int32_t value;
+};
+struct Counter64 {
+    uint64_t value;
+};
+struct Integer64 {
+    int64_t value;
+};
+// An octet string of `size` bytes at `bytes` (the order of DmiNewOctetString).
+struct OctetString {
+    uint32_t size;
+    const void *bytes;
+};
+// A date and time: at most 28 characters of `text`; the rest are zero.
+struct Date {
+    std::string_view text;
+};
 
-// Take ownership of a tree made through `dsc` by the C functions.
 template <class T>
-Handle<T> adopt(T *tree, DmiMemDsc *dsc) noexcept {
-    return Handle<T>(tree, Free<T>{resolve(dsc)});
+Result<T> make(DscRef where = {}) noexcept;
+template <class T>
+Result<T> make(uint32_t count, DscRef where = {}) noexcept;
+template <class T>
+Result<T> dup(const T *src, DscRef where = {}) noexcept;
+inline Result<DmiString> newString(std::string_view text, DscRef where = {}) noexcept;
+inline Result<DmiString> newString(const char *text, DscRef where = {}) noexcept;
+inline Result<DmiString> newUnicodeString(std::u16string_view text, DscRef where = {}) noexcept;
+inline Result<DmiOctetString> newOctetString(uint32_t size, const void *bytes, DscRef where = {}) noexcept;
+template <class V>
+DmiStatus setValue(DmiDataUnion &u, V value, DscRef where) noexcept;
+
+// Owns a record tree and releases it through the descriptor that made it.
+// Move-only. Its setters replace a field of its tree (any string, list or
+// typed value reached from the root, given by reference) with a new subtree
+// made through the tree's own descriptor: the new part is made first, then
+// the old one released; a failure leaves the field as it was and reports the
+// status.
+template <class T>
+class Handle : private detail::HandleCore {
+    static_assert(Record<T>::known,
+                  "tessrel::Handle<T>: T must be one of the record types of tessrel.h (DmiRowData, DmiString, ...)");
+
+public:
+    using element_type = T;
+
+    Handle() noexcept = default;
+    // Takes ownership of `tree`, made through `where` (resolved now).
+    Handle(T *tree, DscRef where) noexcept : HandleCore(tree, where.dsc_, where.owner_) {}
+    Handle(Handle &&other) noexcept : HandleCore(std::move(other)) {}
+    Handle &operator=(Handle &&other) noexcept {
+        if (this != &other) {
+            reset();
+            take(other);
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+
+    T *get() const noexcept { return static_cast<T *>(tree_); }
+    T *operator->() const noexcept { return get(); }
+    T &operator*() const noexcept { return *get(); }
+    explicit operator bool() const noexcept { return tree_ != nullptr; }
+    // The descriptor the tree goes back to (null for an empty handle).
+    DmiMemDsc *dsc() const noexcept { return dsc_; }
+
+    // Frees the tree now (DmiFree...) and reports that status; the handle
+    // becomes empty. An empty handle reports DmiErrNone.
+    DmiStatus reset() noexcept {
+        T *tree = get();
+        DmiMemDsc *dsc = dsc_;
+        forget();
+        return tree ? Record<T>::release(tree, dsc) : DmiErrNone;
+    }
+    // Gives up ownership: the caller (or the tree the result is hung in)
+    // releases it through dsc(). A pool's tree stays in the pool.
+    [[nodiscard]] T *disown() noexcept {
+        T *tree = get();
+        forget();
+        return tree;
+    }
+
+    DmiStatus setString(DmiString *&field, std::string_view text) noexcept { return put(field, newString(text, *this)); }
+    DmiStatus setString(DmiString *&field, const char *text) noexcept { return put(field, newString(text, *this)); }
+    DmiStatus setUnicodeString(DmiString *&field, std::u16string_view text) noexcept {
+        return put(field, newUnicodeString(text, *this));
+    }
+    DmiStatus setOctetString(DmiString *&field, uint32_t size, const void *bytes) noexcept {
+        return put(field, newOctetString(size, bytes, *this));
+    }
+    // A new list of `count` empty elements.
+    template <class L>
+    DmiStatus setList(L *&field, uint32_t count) noexcept {
+        static_assert(Record<L>::isList, "tessrel::Handle::setList: the field must be a counted list");
+        return put(field, make<L>(count, *this));
+    }
+    // A deep copy of `src` (null: the field becomes null).
+    template <class U>
+    DmiStatus setCopy(U *&field, const U *src) noexcept {
+        return put(field, dup(src, *this));
+    }
+    // Hangs `sub` in the field: taken over when it lives in this tree's
+    // descriptor, else duplicated into it and released where it was.
+    template <class U>
+    DmiStatus attach(U *&field, Handle<U> &&sub) noexcept {
+        if (!sub || sub.dsc_ == dsc_) {
+            Record<U>::release(field, dsc_);
+            field = sub.disown();
+            return DmiErrNone;
+        }
+        DmiStatus st = put(field, dup(sub.get(), *this));
+        if (st == DmiErrNone) sub.reset();
+        return st;
+    }
+    // A typed value of this tree: Counter{n}, Integer{n}, a text, ...
+    template <class V>
+    DmiStatus setValue(DmiDataUnion &u, V value) noexcept {
+        return tessrel::setValue(u, value, *this);
+    }
+
+private:
+    template <class U>
+    friend class Handle;
+    friend class DscRef;
+
+    template <class F>
+    DmiStatus put(F *&field, Result<F> made) noexcept {
+        if (!made.ok()) return made.status;
+        Record<F>::release(field, dsc_);
+        field = made.handle.disown();
+        return DmiErrNone;
+    }
+};
+
+template <class T>
+DscRef::DscRef(const Handle<T> &parent) noexcept : dsc_(parent.dsc_), owner_(parent.owner_) {}
+
+// Takes ownership of a tree made through `where` by the C functions.
+template <class T>
+Handle<T> adopt(T *tree, DscRef where) noexcept {
+    return Handle<T>(tree, where);
 }
 
-// Release a tree now; the status is DmiFree...'s (the deleter drops it).
+namespace detail {
+// A result that failed before anything was made.
 template <class T>
-DmiStatus release(Handle<T> &handle) noexcept {
-    DmiMemDsc *dsc = handle.get_deleter().dsc;
-    return Record<T>::release(handle.release(), dsc);
+Result<T> failed(DmiStatus status) noexcept {
+    Result<T> r;
+    r.status = status;
+    return r;
 }
+// A PoolMemDsc that failed, or was destroyed, makes nothing.
+constexpr DmiStatus kNoDescriptor = DmiErrOutOfMemory;
+}  // namespace detail
 
 // An empty record (a string or node address: one with every field null).
-template <class T, std::enable_if_t<!Record<T>::isList, int> = 0>
-Result<T> make(DmiMemDsc *dsc = nullptr) noexcept {
-    Result<T> r;
-    dsc = resolve(dsc);
-    r.handle = Handle<T>(Record<T>::make(dsc, &r.status), Free<T>{dsc});
-    return r;
+template <class T>
+Result<T> make(DscRef where) noexcept {
+    static_assert(Record<T>::known, "tessrel::make<T>: T must be one of the record types of tessrel.h");
+    static_assert(!Record<T>::isList,
+                  "tessrel::make<List>() needs the element count: tessrel::make<List>(count) or (count, dsc)");
+    if constexpr (Record<T>::known && !Record<T>::isList) {
+        if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
+        Result<T> r;
+        r.handle = Handle<T>(Record<T>::make(where.dsc(), &r.status), where);
+        return r;
+    } else {
+        return {};
+    }
 }
 
 // A list of `count` empty elements.
-template <class T, std::enable_if_t<Record<T>::isList, int> = 0>
-Result<T> make(uint32_t count, DmiMemDsc *dsc = nullptr) noexcept {
-    Result<T> r;
-    dsc = resolve(dsc);
-    r.handle = Handle<T>(Record<T>::make(count, dsc, &r.status), Free<T>{dsc});
-    return r;
+template <class T>
+Result<T> make(uint32_t count, DscRef where) noexcept {
+    static_assert(Record<T>::known, "tessrel::make<T>: T must be one of the record types of tessrel.h");
+    static_assert(Record<T>::isList,
+                  "tessrel::make<T>(count): only lists take a count; a fixed record is tessrel::make<T>() or (dsc)");
+    if constexpr (Record<T>::isList) {
+        if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
+        Result<T> r;
+        r.handle = Handle<T>(Record<T>::make(count, where.dsc(), &r.status), where);
+        return r;
+    } else {
+        return {};
+    }
 }
 
 // A deep, independent copy of `src` (null: an empty handle).
 template <class T>
-Result<T> dup(const T *src, DmiMemDsc *dsc = nullptr) noexcept {
+Result<T> dup(const T *src, DscRef where) noexcept {
+    static_assert(Record<T>::known, "tessrel::dup: the source must be a record of one of the types of tessrel.h");
+    if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
     Result<T> r;
-    dsc = resolve(dsc);
     T *copy = nullptr;
-    r.status = Record<T>::dup(&copy, src, dsc);
-    r.handle = Handle<T>(copy, Free<T>{dsc});
+    r.status = Record<T>::dup(&copy, src, where.dsc());
+    r.handle = Handle<T>(copy, where);
     return r;
 }
 
 template <class T>
-Result<T> dup(const Handle<T> &src, DmiMemDsc *dsc = nullptr) noexcept {
-    return dup(src.get(), dsc);
+Result<T> dup(const Handle<T> &src, DscRef where = {}) noexcept {
+    return dup(src.get(), where);
 }
 
 // ------------------------------------------------------------------- texts
 
-namespace text_detail {
+namespace detail {
 // A string of `bytes` bytes copied from `body`, made as DmiNewString makes
 // one: the record, then its body. `terminator` zero bytes are appended.
-inline Result<DmiString> build(const void *body, std::size_t bytes, std::size_t terminator, DmiMemDsc *dsc) noexcept {
-    Result<DmiString> r;
-    dsc = resolve(dsc);
+inline Result<DmiString> build(const void *body, std::size_t bytes, std::size_t terminator, DscRef where) noexcept {
     // A size that does not fit 32 bits is refused before anything is made.
-    if (bytes > UINT32_MAX - terminator) {
-        r.status = DmiErrOutOfMemory;
-        return r;
-    }
-    Handle<DmiString> s(DmiNewString(nullptr, dsc, &r.status), Free<DmiString>{dsc});
+    if (bytes > UINT32_MAX - terminator) return failed<DmiString>(DmiErrOutOfMemory);
+    Result<DmiString> r = make<DmiString>(where);
+    if (!r.handle) return r;
     const uint32_t size = static_cast<uint32_t>(bytes + terminator);
-    if (s) s->body = static_cast<char *>(DmiAlloc(size, dsc, &r.status));
-    if (!s || !s->body) {
+    DmiString *s = r.handle.get();
+    s->body = static_cast<char *>(DmiAlloc(size, where.dsc(), &r.status));
+    if (!s->body) {
         // Null without a status breaks the allocator's contract; it is
-        // still a failure. The record, if any, goes back through `dsc`.
+        // still a failure. The record goes back through its descriptor.
         if (r.status == DmiErrNone) r.status = DmiErrOutOfMemory;
+        r.handle.reset();
         return r;
     }
     s->size = size;
     if (bytes) std::memcpy(s->body, body, bytes);
     std::memset(s->body + bytes, 0, terminator);
-    r.handle = std::move(s);
     return r;
 }
-}  // namespace text_detail
+}  // namespace detail
 
 // A string holding `text` and a zero byte, as DmiNewString makes it; the text
-// may hold zero bytes of its own. A null pointer gives the empty string.
-inline Result<DmiString> newString(std::string_view text, DmiMemDsc *dsc = nullptr) noexcept {
-    return text_detail::build(text.data(), text.size(), 1, dsc);
+// may hold zero bytes of its own.
+inline Result<DmiString> newString(std::string_view text, DscRef where) noexcept {
+    return detail::build(text.data(), text.size(), 1, where);
 }
-inline Result<DmiString> newString(const char *text, DmiMemDsc *dsc = nullptr) noexcept {
+// A string made by DmiNewString itself: a null text gives the empty string.
+inline Result<DmiString> newString(const char *text, DscRef where) noexcept {
+    if (!where.dsc()) return detail::failed<DmiString>(detail::kNoDescriptor);
     Result<DmiString> r;
-    dsc = resolve(dsc);
-    r.handle = Handle<DmiString>(DmiNewString(text, dsc, &r.status), Free<DmiString>{dsc});
+    r.handle = Handle<DmiString>(DmiNewString(text, where.dsc(), &r.status), where);
     return r;
 }
 
 // A string holding 16-bit `text` and a zero character (size in bytes), as
 // DmiNewUnicodeString makes it.
-inline Result<DmiString> newUnicodeString(std::u16string_view text, DmiMemDsc *dsc = nullptr) noexcept {
-    if (text.size() > UINT32_MAX / 2) {
-        Result<DmiString> r;
-        r.status = DmiErrOutOfMemory;
-        return r;
-    }
-    return text_detail::build(text.data(), text.size() * 2, 2, dsc);
+inline Result<DmiString> newUnicodeString(std::u16string_view text, DscRef where) noexcept {
+    if (text.size() > UINT32_MAX / 2) return detail::failed<DmiString>(DmiErrOutOfMemory);
+    return detail::build(text.data(), text.size() * 2, 2, where);
 }
 
 // An octet string of `size` bytes copied from `bytes`.
-inline Result<DmiOctetString> newOctetString(const void *bytes, uint32_t size, DmiMemDsc *dsc = nullptr) noexcept {
+inline Result<DmiOctetString> newOctetString(uint32_t size, const void *bytes, DscRef where) noexcept {
+    if (!where.dsc()) return detail::failed<DmiOctetString>(detail::kNoDescriptor);
     Result<DmiOctetString> r;
-    dsc = resolve(dsc);
-    r.handle = Handle<DmiOctetString>(DmiNewOctetString(size, bytes, dsc, &r.status), Free<DmiOctetString>{dsc});
+    r.handle = Handle<DmiOctetString>(DmiNewOctetString(size, bytes, where.dsc(), &r.status), where);
     return r;
 }
 
 // A node address of three texts (a null text leaves its field null).
 inline Result<DmiNodeAddress> newNodeAddress(const char *address, const char *rpc, const char *transport,
-                                             DmiMemDsc *dsc = nullptr) noexcept {
+                                             DscRef where = {}) noexcept {
+    if (!where.dsc()) return detail::failed<DmiNodeAddress>(detail::kNoDescriptor);
     Result<DmiNodeAddress> r;
-    dsc = resolve(dsc);
-    r.handle = Handle<DmiNodeAddress>(DmiNewNodeAddress(address, rpc, transport, dsc, &r.status),
-                                      Free<DmiNodeAddress>{dsc});
+    r.handle =
+        Handle<DmiNodeAddress>(DmiNewNodeAddress(address, rpc, transport, where.dsc(), &r.status), where);
     return r;
 }
 
@@ -258,6 +625,72 @@ inline std::u16string_view unicodeText(const DmiString *s) noexcept {
     std::string_view b = bytes(s);
     std::u16string_view t(reinterpret_cast<const char16_t *>(b.data()), b.size() / 2);
     return t.substr(0, t.find(u'\0'));
+}
+
+// ------------------------------------------------------------ typed values
+
+// Sets `u`, a union of a tree made through `where`, to one value: the new
+// value is made first (through `where`), then the old one released there
+// (the DmiSetValue... helpers of tessrel.h). On a failure `u` is unchanged.
+namespace detail {
+inline DmiStatus setValue(DmiDataUnion &u, Counter v, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueCounter(&u, v.value, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, Gauge v, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueGauge(&u, v.value, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, Integer v, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueInteger(&u, v.value, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, Counter64 v, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueCounter64(&u, v.value, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, Integer64 v, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueInteger64(&u, v.value, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, OctetString v, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueOctetString(&u, v.size, v.bytes, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, const char *text, DmiMemDsc *dsc) noexcept {
+    return DmiSetValueString(&u, text, dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, Date v, DmiMemDsc *dsc) noexcept {
+    char text[sizeof(DmiTimestamp) + 1] = {};
+    if (!v.text.empty())
+        std::memcpy(text, v.text.data(), v.text.size() < sizeof(DmiTimestamp) ? v.text.size() : sizeof(DmiTimestamp));
+    return DmiSetValueDate(&u, text, dsc);
+}
+inline DmiStatus store(DmiDataUnion &u, Result<DmiString> made, DmiMemDsc *dsc) noexcept {
+    if (!made.ok()) return made.status;
+    return DmiSetValueOwnedString(&u, DMI_TYPE_STRING, made.handle.disown(), dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, std::string_view text, DmiMemDsc *dsc) noexcept {
+    return store(u, newString(text, dsc), dsc);
+}
+inline DmiStatus setValue(DmiDataUnion &u, std::u16string_view text, DmiMemDsc *dsc) noexcept {
+    return store(u, newUnicodeString(text, dsc), dsc);
+}
+template <class V, class = void>
+struct IsValue : std::false_type {};
+template <class V>
+struct IsValue<V, std::void_t<decltype(setValue(std::declval<DmiDataUnion &>(), std::declval<V>(),
+                                                static_cast<DmiMemDsc *>(nullptr)))>> : std::true_type {};
+}  // namespace detail
+
+// V: Counter, Gauge, Integer, Counter64, Integer64 (the numbers, by name),
+// a text (const char *, std::string_view, std::u16string_view), OctetString
+// or Date. Empty it with DmiSetValueNone.
+template <class V>
+DmiStatus setValue(DmiDataUnion &u, V value, DscRef where) noexcept {
+    static_assert(detail::IsValue<V>::value,
+                  "tessrel::setValue: the value is a tessrel::Counter, Gauge, Integer, Counter64, Integer64, "
+                  "OctetString or Date, or a text; a bare number does not say which type it is");
+    if constexpr (detail::IsValue<V>::value) {
+        if (!where.dsc()) return detail::kNoDescriptor;
+        return detail::setValue(u, value, where.dsc());
+    } else {
+        return DmiErrNone;
+    }
 }
 
 // ------------------------------------------------------------------- pools
@@ -305,44 +738,52 @@ private:
 
 inline PoolBlocks blocks(DmiPool pool) noexcept { return PoolBlocks(pool); }
 
-// A descriptor bound to a new pool of its own (DmiCreatePoolMemDsc); going
-// out of scope destroys the pool with every block still in it
-// (DmiDestroyPoolMemDsc). Handles made through it release their trees back
-// into the pool and must go first. Move-only.
-class PoolMemDsc {
+// A descriptor bound to a new pool of its own (DmiCreatePoolMemDsc). Going
+// out of scope (or destroy()) destroys the pool with every block still in
+// it (DmiDestroyPoolMemDsc) after emptying every handle made through it, so
+// handles and pool may end in any order. Move-only; a move hands the pool
+// and its handles over.
+class PoolMemDsc : public detail::Owner {
 public:
-    // A failure leaves the object empty (test it with operator bool) and
-    // writes DmiErrOutOfMemory through `status`, if given.
+    // A failure leaves the object empty (test it with operator bool; every
+    // tree made through it fails with DmiErrOutOfMemory) and writes
+    // DmiErrOutOfMemory through `status`, if given.
     explicit PoolMemDsc(DmiErrorFn onError = nullptr, DmiStatus *status = nullptr) noexcept
-        : dsc_(DmiCreatePoolMemDsc(onError, status)) {}
+        : Owner(DmiCreatePoolMemDsc(onError, status)) {}
     ~PoolMemDsc() { destroy(); }
-    PoolMemDsc(PoolMemDsc &&other) noexcept : dsc_(other.dsc_) { other.dsc_ = nullptr; }
+    PoolMemDsc(PoolMemDsc &&other) noexcept = default;
     PoolMemDsc &operator=(PoolMemDsc &&other) noexcept {
         if (this != &other) {
             destroy();
-            dsc_ = other.dsc_;
-            other.dsc_ = nullptr;
+            Owner::operator=(std::move(other));
         }
         return *this;
     }
-    PoolMemDsc(const PoolMemDsc &) = delete;
-    PoolMemDsc &operator=(const PoolMemDsc &) = delete;
 
     explicit operator bool() const noexcept { return dsc_ != nullptr; }
-    DmiMemDsc *dsc() const noexcept { return dsc_; }
-    operator DmiMemDsc *() const noexcept { return dsc_; }
+    // The descriptor, for the C functions; trees made through it directly
+    // belong to the pool and end with it. C++ calls take the pool itself: a
+    // handle made through the bare descriptor is not the pool's to empty.
+    DmiMemDsc *dsc() const & noexcept { return dsc_; }
+    operator DmiMemDsc *() const & noexcept { return dsc_; }
+    // A temporary pool is destroyed at the end of the full expression, with
+    // whatever was just made in it: name the pool first.
+    DmiMemDsc *dsc() const && = delete;
+    operator DmiMemDsc *() const && = delete;
+
     DmiPool pool() const noexcept { return dsc_ ? dsc_->context : nullptr; }
     PoolBlocks blocks() const noexcept { return PoolBlocks(pool()); }
+    // Handles made through the pool and still holding a tree.
+    std::size_t handles() const noexcept { return handleCount(); }
 
-    // Destroy the pool and the descriptor now; the object becomes empty.
+    // Empties every handle of the pool, then destroys the pool and the
+    // descriptor now; the object becomes empty.
     DmiStatus destroy() noexcept {
+        orphanAll();
         DmiMemDsc *dsc = dsc_;
         dsc_ = nullptr;
         return dsc ? DmiDestroyPoolMemDsc(dsc) : DmiErrNone;
     }
-
-private:
-    DmiMemDsc *dsc_;
 };
 
 }  // namespace tessrel

@@ -3,16 +3,9 @@
 // destruction returns every chunk at once. A whole record tree built through
 // it costs a pointer bump per block and one free per chunk.
 //
-// @code
-//     tessrel::ArenaMemDsc arena;
-//     DmiMultiRowData *rows = DmiNewMultiRowData(2, nullptr, nullptr);  // a tree on the heap
-//     DmiMultiRowData *copy;
-//     if (rows && DmiDupMultiRowData(&copy, rows, arena) == DmiErrNone) {
-//         // ... use copy ...
-//     }
-//     DmiFreeMultiRowData(rows, nullptr);
-//     // leaving the scope releases the copy: no DmiFreeMultiRowData needed
-// @endcode
+// Like a PoolMemDsc, the arena owns the handles of tessrel.hpp made through
+// it: its end (or reset()) empties every one still alive, so they never
+// touch it afterwards and may be declared before or after it.
 //
 // One arena serves one thread at a time (it takes no lock). Blocks are
 // aligned as the heap aligns its own (alignof(std::max_align_t)). A block
@@ -21,17 +14,30 @@
 // fail with DmiErrOutOfMemory (and the descriptor's onError, if given, runs).
 //
 // C++17, header-only, no exceptions; needs nothing but the C runtime.
+/**
+ * @file tessrel_arena.hpp
+ * Duplicating a tree into an arena, through the C functions or a handle:
+ * @code
+ * const DmiMultiRowData *rows = nullptr;  // a tree made elsewhere
+ * tessrel::ArenaMemDsc arena;
+ * DmiMultiRowData *copy = nullptr;
+ * if (DmiDupMultiRowData(&copy, rows, arena) == DmiErrNone && copy) {
+ *     // use copy; leaving the scope releases it: no DmiFreeMultiRowData needed
+ * }
+ * auto handle = tessrel::dup(rows, arena);  // empty when the arena goes first
+ * @endcode
+ */
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "tessrel.h"
+#include "tessrel.hpp"
 
 namespace tessrel {
 
-class ArenaMemDsc {
+class ArenaMemDsc : public detail::Owner {
 public:
     // Where chunks come from: the heap unless a caller (a test, say) brings
     // its own. allocate returns null when it cannot give `bytes`.
@@ -47,17 +53,26 @@ public:
 
     explicit ArenaMemDsc(std::size_t chunkBytes = kDefaultChunkBytes, ChunkSource source = heapChunks(),
                          DmiErrorFn onError = nullptr) noexcept
-        : dsc_{allocateFn, releaseFn, onError, this}, source_(source),
+        : Owner(&record_), record_{allocateFn, releaseFn, onError, this}, source_(source),
           chunkBytes_(chunkBytes < 4 * kAlign ? 4 * kAlign : chunkBytes) {}
     ~ArenaMemDsc() { reset(); }
     ArenaMemDsc(const ArenaMemDsc &) = delete;
     ArenaMemDsc &operator=(const ArenaMemDsc &) = delete;
 
-    DmiMemDsc *dsc() noexcept { return &dsc_; }
-    operator DmiMemDsc *() noexcept { return &dsc_; }
+    DmiMemDsc *dsc() & noexcept { return &record_; }
+    operator DmiMemDsc *() & noexcept { return &record_; }
+    // A temporary arena is gone at the end of the full expression, with
+    // whatever was just made in it: name the arena first.
+    DmiMemDsc *dsc() && = delete;
+    operator DmiMemDsc *() && = delete;
 
-    // Returns every chunk: every block handed out so far becomes invalid.
+    // Handles made through the arena and still holding a tree.
+    std::size_t handles() const noexcept { return handleCount(); }
+
+    // Empties every handle made through the arena, then returns every
+    // chunk: every block handed out so far becomes invalid.
     void reset() noexcept {
+        orphanAll();
         while (chunks_) {
             Chunk *prev = chunks_->prev;
             source_.release(chunks_, source_.context);
@@ -83,7 +98,7 @@ private:
     static void *heapAllocate(std::size_t bytes, void *) noexcept { return std::malloc(bytes); }
     static void heapRelease(void *chunk, void *) noexcept { std::free(chunk); }
 
-    static void *allocateFn(uint32_t size, void *context, DmiStatus *status) noexcept {
+    static void *TESSREL_CALL allocateFn(uint32_t size, void *context, DmiStatus *status) noexcept {
         auto *a = static_cast<ArenaMemDsc *>(context);
         // Zero bytes still get a block of their own address.
         std::size_t need = ((size ? std::size_t{size} : 1) + kAlign - 1) & ~(kAlign - 1);
@@ -94,7 +109,7 @@ private:
         }
         return a->grow(need, status);
     }
-    static DmiStatus releaseFn(void *, void *) noexcept { return DmiErrNone; }
+    static DmiStatus TESSREL_CALL releaseFn(void *, void *) noexcept { return DmiErrNone; }
 
 #if defined(__GNUC__)
     // Out of line, so that the bump above needs no registers saved.
@@ -121,7 +136,7 @@ private:
         return p;
     }
 
-    DmiMemDsc dsc_;
+    DmiMemDsc record_;
     ChunkSource source_;
     std::size_t chunkBytes_;
     char *cur_ = nullptr;

@@ -2,7 +2,9 @@
 # Install tessrel into a staging prefix and move the tree (both package files
 # must find it relative to themselves), then build and run a separate
 # consumer project against it: a C program through pkg-config and a C++
-# program through find_package(tessrel CONFIG). Shared library, then static.
+# program through find_package(tessrel CONFIG), and a C program of the
+# checking descriptor each way (tessrel_check.pc, find_package(tessrel_check
+# CONFIG)). Shared library, then static.
 set -euo pipefail
 root=$PWD
 work=build/consumer
@@ -13,7 +15,7 @@ for kind in shared static; do
   [ "$kind" = static ] && shared=OFF
   cmake -S . -B "$work/$kind/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
         -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$work/$kind/build" --target tessrel -j"$(nproc)" >/dev/null
+  cmake --build "$work/$kind/build" --target tessrel tessrel_check -j"$(nproc)" >/dev/null
   cmake --install "$work/$kind/build" --prefix "$root/$work/$kind/staged" >/dev/null
   mv "$work/$kind/staged" "$work/$kind/prefix"
   prefix="$root/$work/$kind/prefix"

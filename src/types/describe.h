@@ -1,83 +1,70 @@
-// The one description of every fixed record: the fields it owns, in the
-// order its clear releases them, and the steps of its copy, in the order the
-// copy makes them. The lists need no entry: their element type says it all.
-// The two real exceptions follow the table.
+// What the generic code needs of every fixed record, derived from the one
+// public table of its fields (tessrel_fields.hpp): the fields it owns, in
+// the order its clear releases them, and the steps of its copy, in the order
+// the copy makes them (declaration order but for two records). The lists
+// need no entry: their element type says it all. The two real exceptions
+// follow.
 #pragma once
 
+#include "tessrel_fields.hpp"
 #include "types/leaf.h"
 
 namespace tessrel::detail {
 
+// Owned: the owning fields of the public table (tessrel_fields.hpp), in
+// declaration order, which is the order every clear releases them in.
+template <class Kept, auto... Rest>
+struct OwnedOf {
+    using type = Kept;
+};
+template <auto... Kept, auto M, auto... Rest>
+struct OwnedOf<Fields<Kept...>, M, Rest...>
+    : OwnedOf<std::conditional_t<Field<M>::kind == FieldKind::number, Fields<Kept...>, Fields<Kept..., M>>,
+              Rest...> {};
 
-template <>
-struct Desc<DmiEnumInfo> {
-    using Owned = Fields<&DmiEnumInfo::name>;
-    using Copy = Fields<&DmiEnumInfo::value, &DmiEnumInfo::name>;
+template <class List>
+struct FromTable;
+template <auto... M>
+struct FromTable<const FieldList<M...>> {
+    using Owned = typename OwnedOf<Fields<>, M...>::type;
+    using All = Fields<M...>;
 };
 
-template <>
-struct Desc<DmiAttributeInfo> {
-    using A = DmiAttributeInfo;
-    using Owned = Fields<&A::name, &A::pragma, &A::description, &A::enumList>;
-    using Copy = Fields<&A::id, &A::name, &A::pragma, &A::description, &A::storage, &A::access, &A::type,
-                        &A::maxSize, &A::enumList>;
+// Copy: every field, in declaration order, unless the copy makes them in
+// another order (below), which must still name each field once.
+template <class T>
+struct CopyOrder {
+    using type = typename FromTable<decltype(RecordFields<T>::list)>::All;
 };
 
-template <>
-struct Desc<DmiAttributeData> {
-    using Owned = Fields<&DmiAttributeData::data>;
-    using Copy = Fields<&DmiAttributeData::id, &DmiAttributeData::data>;
+template <auto M, auto... In>
+inline constexpr int timesIn = (0 + ... + int(std::is_same_v<Fields<M>, Fields<In>>));
+template <class Order, class All>
+inline constexpr bool isPermutation = false;
+template <auto... O, auto... A>
+inline constexpr bool isPermutation<Fields<O...>, Fields<A...>> =
+    sizeof...(O) == sizeof...(A) && ((timesIn<O, A...> == 1 && timesIn<O, O...> == 1) && ...);
+
+template <class T>
+struct Desc {
+    using Owned = typename FromTable<decltype(RecordFields<T>::list)>::Owned;
+    using Copy = typename CopyOrder<T>::type;
+    static_assert(isPermutation<Copy, typename FromTable<decltype(RecordFields<T>::list)>::All>,
+                  "a copy order names every field of the record once");
 };
 
+// The value before the name, against the field order.
 template <>
-struct Desc<DmiGroupInfo> {
-    using G = DmiGroupInfo;
-    using Owned = Fields<&G::name, &G::pragma, &G::className, &G::description, &G::keyList>;
-    using Copy = Fields<&G::id, &G::name, &G::pragma, &G::className, &G::description, &G::keyList>;
+struct CopyOrder<DmiEnumInfo> {
+    using type = Fields<&DmiEnumInfo::value, &DmiEnumInfo::name>;
 };
 
+// The identifiers before the key values, and the ids before the key list.
 template <>
-struct Desc<DmiComponentInfo> {
-    using C = DmiComponentInfo;
-    using Owned = Fields<&C::name, &C::pragma, &C::description>;
-    // exactMatch only once all three strings are made.
-    using Copy = Fields<&C::id, &C::name, &C::pragma, &C::description, &C::exactMatch>;
-};
-
-template <>
-struct Desc<DmiFileDataInfo> {
-    using Owned = Fields<&DmiFileDataInfo::fileData>;
-    using Copy = Fields<&DmiFileDataInfo::fileType, &DmiFileDataInfo::fileData>;
-};
-
-template <>
-struct Desc<DmiClassNameInfo> {
-    using Owned = Fields<&DmiClassNameInfo::className>;
-    using Copy = Fields<&DmiClassNameInfo::id, &DmiClassNameInfo::className>;
-};
-
-template <>
-struct Desc<DmiRowRequest> {
+struct CopyOrder<DmiRowRequest> {
     using R = DmiRowRequest;
-    using Owned = Fields<&R::keyList, &R::ids>;
-    // The identifiers before the key values, against the field order.
-    using Copy = Fields<&R::compId, &R::groupId, &R::requestMode, &R::ids, &R::keyList>;
+    using type = Fields<&R::compId, &R::groupId, &R::requestMode, &R::ids, &R::keyList>;
 };
-
-template <>
-struct Desc<DmiRowData> {
-    using R = DmiRowData;
-    using Owned = Fields<&R::className, &R::keyList, &R::values>;
-    using Copy = Fields<&R::compId, &R::groupId, &R::className, &R::keyList, &R::values>;
-};
-
-template <>
-struct Desc<DmiNodeAddress> {
-    using N = DmiNodeAddress;
-    using Owned = Fields<&N::address, &N::rpc, &N::transport>;
-    using Copy = Fields<&N::address, &N::rpc, &N::transport>;
-};
-
 
 // Exception: a cleared attribute value keeps its id, and the clear reports
 // what the union's clear reported.

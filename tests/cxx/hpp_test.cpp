@@ -1,6 +1,8 @@
-// tessrel.hpp: handles release through the descriptor that made them (a
-// pool's included), duplicates hand back handle and status, the text helpers
-// build strings exactly as the C constructors do.
+// tessrel.hpp: handles release through the descriptor that made them, a
+// null descriptor is resolved once when a handle is made (on every path),
+// pools and arenas own the handles made in them and may end first, the
+// setters build every subtree through the tree's own descriptor, and the
+// text helpers build strings exactly as the C constructors do.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,11 +11,19 @@
 
 #include "support/recording.h"
 #include "tessrel.hpp"
+#include "tessrel_arena.hpp"
 
 namespace {
 
 using tessrel::test::kInjected;
 using tessrel::test::RecordingDsc;
+
+// Makes the default a recorder for one test, and puts the system one back.
+class DefaultIs {
+public:
+    explicit DefaultIs(DmiMemDsc *dsc) { DmiSetDefaultMemDsc(dsc); }
+    ~DefaultIs() { DmiSetDefaultMemDsc(DmiGetSysMemDsc(nullptr)); }
+};
 
 template <class T>
 class EveryRecord : public ::testing::Test {};
@@ -26,11 +36,11 @@ using RecordTypes =
 TYPED_TEST_SUITE(EveryRecord, RecordTypes);
 
 template <class T>
-tessrel::Result<T> makeOne(DmiMemDsc *dsc) {
+tessrel::Result<T> makeOne(tessrel::DscRef where) {
     if constexpr (tessrel::Record<T>::isList) {
-        return tessrel::make<T>(3, dsc);
+        return tessrel::make<T>(3, where);
     } else {
-        return tessrel::make<T>(dsc);
+        return tessrel::make<T>(where);
     }
 }
 
@@ -39,12 +49,12 @@ tessrel::Result<T> makeOne(DmiMemDsc *dsc) {
 TYPED_TEST(EveryRecord, MakeAndDupReleaseThroughTheirDescriptor) {
     RecordingDsc rec;
     RecordingDsc other;
-    ASSERT_EQ(DmiSetDefaultMemDsc(other), DmiErrNone);
+    DefaultIs defaultIs(other);
     {
         auto made = makeOne<TypeParam>(rec);
         ASSERT_EQ(made.status, DmiErrNone);
         ASSERT_TRUE(made.handle);
-        EXPECT_EQ(made.handle.get_deleter().dsc, rec.dsc());
+        EXPECT_EQ(made.handle.dsc(), rec.dsc());
         const size_t blocks = rec.live();
         EXPECT_EQ(blocks, tessrel::Record<TypeParam>::isList ? 2u : 1u);
 
@@ -53,57 +63,97 @@ TYPED_TEST(EveryRecord, MakeAndDupReleaseThroughTheirDescriptor) {
         ASSERT_TRUE(copy);
         EXPECT_NE(copy.get(), made.handle.get());
         EXPECT_EQ(rec.live(), 2 * blocks);
-        copy.reset();
+        EXPECT_EQ(copy.reset(), DmiErrNone);
+        EXPECT_FALSE(copy);
         EXPECT_EQ(rec.live(), blocks);
     }
     EXPECT_EQ(rec.live(), 0u);
     EXPECT_EQ(rec.releases().size(), rec.allocations());
     EXPECT_TRUE(other.calls().empty());
-    DmiSetDefaultMemDsc(DmiGetSysMemDsc(nullptr));
 }
 
-// A null descriptor is the default at the moment the handle is made: the
-// tree goes back there even after the default has changed.
+// A null descriptor is the default at the moment the handle is made, on
+// every path (make, dup, the text helpers, adopt and a Handle constructed
+// directly): the tree goes back there even after the default has changed.
 TEST(Handle, NullDescriptorIsTheDefaultWhenMade) {
     RecordingDsc first;
     RecordingDsc second;
-    DmiSetDefaultMemDsc(first);
-    auto group = tessrel::make<DmiGroupInfo>();
-    auto name = tessrel::newString("disk");
-    auto copy = tessrel::dup(name.handle);
-    DmiSetDefaultMemDsc(second);
-    ASSERT_TRUE(group.handle && name.handle && copy.handle);
-    EXPECT_EQ(first.live(), 5u);
-    group.handle->name = name.handle.release();  // the group now owns the string
-    group.handle.reset();
-    copy.handle.reset();
-    EXPECT_EQ(first.live(), 0u);
+    std::vector<tessrel::Handle<DmiGroupInfo>> groups;
+    tessrel::Handle<DmiString> name;
+    {
+        DefaultIs defaultIs(first);
+        groups.push_back(tessrel::make<DmiGroupInfo>().handle);
+        groups.push_back(tessrel::make<DmiGroupInfo>(nullptr).handle);
+        groups.push_back(tessrel::dup(groups[0]).handle);
+        groups.push_back(tessrel::adopt(DmiNewGroupInfo(first, nullptr), nullptr));
+        groups.push_back(tessrel::Handle<DmiGroupInfo>(DmiNewGroupInfo(first, nullptr), nullptr));
+        name = tessrel::newString("disk").handle;
+        DmiSetDefaultMemDsc(second);
+        for (auto &g : groups) {
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g.dsc(), first.dsc());
+        }
+        EXPECT_EQ(name.dsc(), first.dsc());
+        EXPECT_EQ(first.live(), 7u);
+        ASSERT_EQ(groups[0].setString(groups[0]->name, "sda"), DmiErrNone);  // the group's descriptor, too
+        EXPECT_EQ(first.live(), 9u);
+        groups.clear();
+        name.reset();
+        EXPECT_EQ(first.live(), 0u);
+    }
     EXPECT_TRUE(second.calls().empty());
-    DmiSetDefaultMemDsc(DmiGetSysMemDsc(nullptr));
 }
 
-// release() reports what DmiFree... reports; adopt() takes a C-made tree.
-TEST(Handle, ReleaseReportsTheDestructorsStatus) {
+// reset() frees now and reports what DmiFree... reports; disown() gives the
+// tree up untouched; adopt() takes over a tree made by the C functions.
+TEST(Handle, ResetFreesNowDisownGivesUp) {
     RecordingDsc rec;
     auto ids = tessrel::adopt(DmiNewAttributeIds(2, rec, nullptr), rec);
     ASSERT_TRUE(ids);
     rec.releaseReports(kInjected);
-    EXPECT_EQ(tessrel::release(ids), kInjected);
+    EXPECT_EQ(ids.reset(), kInjected);
     EXPECT_FALSE(ids);
+    EXPECT_EQ(ids.dsc(), nullptr);
     EXPECT_EQ(rec.live(), 0u);
-    EXPECT_EQ(tessrel::release(ids), DmiErrNone);  // empty: nothing released
+    EXPECT_EQ(ids.reset(), DmiErrNone);  // empty: nothing released
+    rec.releaseReports(DmiErrNone);
+
+    auto row = tessrel::make<DmiRowData>(rec).handle;
+    DmiRowData *raw = row.disown();
+    EXPECT_FALSE(row);
+    EXPECT_EQ(rec.live(), 1u);  // still there: the caller owns it
+    EXPECT_EQ(DmiFreeRowData(raw, rec), DmiErrNone);
+    EXPECT_EQ(rec.live(), 0u);
+}
+
+// Moves hand the tree over once: it is released exactly once, by the last
+// owner.
+TEST(Handle, MovesReleaseOnce) {
+    RecordingDsc rec;
+    tessrel::Handle<DmiRowData> a = tessrel::make<DmiRowData>(rec).handle;
+    DmiRowData *tree = a.get();
+    tessrel::Handle<DmiRowData> b(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.get(), tree);
+    tessrel::Handle<DmiRowData> c = tessrel::make<DmiRowData>(rec).handle;
+    c = std::move(b);  // c's own tree goes first
+    EXPECT_EQ(c.get(), tree);
+    EXPECT_EQ(rec.live(), 1u);
+    tessrel::Handle<DmiRowData> &alias = c;
+    c = std::move(alias);  // a move onto itself keeps the tree
+    EXPECT_EQ(rec.live(), 1u);
+    c.reset();
+    EXPECT_EQ(rec.releases().size(), 2u);
 }
 
 // A source row of two strings and a list of values, made on the heap.
 tessrel::Handle<DmiRowData> sampleRow() {
     auto row = tessrel::make<DmiRowData>(DmiGetSysMemDsc(nullptr)).handle;
     row->compId = 7;
-    row->className = DmiNewString("Vendor|Disk|1.0", DmiGetSysMemDsc(nullptr), nullptr);
-    row->values = DmiNewAttributeValues(2, DmiGetSysMemDsc(nullptr), nullptr);
-    row->values->list[0].data.type = DMI_TYPE_STRING;
-    row->values->list[0].data.value.string = DmiNewString("sda", DmiGetSysMemDsc(nullptr), nullptr);
-    row->values->list[1].data.type = DMI_TYPE_INTEGER;
-    row->values->list[1].data.value.integer = 42;
+    row.setString(row->className, "Vendor|Disk|1.0");
+    row.setList(row->values, 2);
+    row.setValue(row->values->list[0].data, "sda");
+    row.setValue(row->values->list[1].data, tessrel::Integer{42});
     return row;
 }
 
@@ -138,46 +188,204 @@ TEST(Dup, NullSourceGivesEmptyHandleAndSuccess) {
     EXPECT_EQ(rec.allocations(), 0u);
 }
 
-// A handle made through a pool descriptor gives its blocks back to that
-// pool; the pool's blocks walk as a range, oldest first.
-TEST(PoolMemDsc, HandlesReleaseIntoTheirPool) {
+// ------------------------------------------------------------- setters
+
+// Every setter builds through the handle's descriptor (never the default),
+// replaces what the field held (released there), and on a failure leaves the
+// field as it was: nothing leaks, nothing is lost.
+TEST(Setters, BuildThroughTheTreesDescriptorAndReplace) {
+    RecordingDsc rec;
+    RecordingDsc other;
+    DefaultIs defaultIs(other);
+    auto row = tessrel::make<DmiRowData>(rec).handle;
+    ASSERT_TRUE(row);
+
+    struct Case {
+        const char *what;
+        std::function<DmiStatus()> set;
+        std::function<bool()> holds;  // the field holds the new value
+        size_t blocks;                // blocks the new value takes
+    };
+    static const unsigned char octets[] = {1, 0, 2};
+    const Case cases[] = {
+        {"setString(string_view)", [&] { return row.setString(row->className, std::string_view("a\0b", 3)); },
+         [&] { return tessrel::bytes(row->className) == std::string_view("a\0b\0", 4); }, 2},
+        {"setString(const char *)", [&] { return row.setString(row->className, "disk"); },
+         [&] { return tessrel::text(row->className) == "disk" && row->className->size == 5; }, 2},
+        {"setUnicodeString", [&] { return row.setUnicodeString(row->className, u"w"); },
+         [&] { return tessrel::unicodeText(row->className) == u"w" && row->className->size == 4; }, 2},
+        {"setOctetString", [&] { return row.setOctetString(row->className, 3, octets); },
+         [&] { return tessrel::bytes(row->className) == std::string_view("\1\0\2", 3); }, 2},
+        {"setList", [&] { return row.setList(row->keyList, 3); },
+         [&] { return row->keyList && row->keyList->count == 3; }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Twice: the second replaces the first, which goes back.
+        ASSERT_EQ(c.set(), DmiErrNone);
+        EXPECT_TRUE(c.holds());
+        const size_t once = rec.live();
+        ASSERT_EQ(c.set(), DmiErrNone);
+        EXPECT_TRUE(c.holds());
+        EXPECT_EQ(rec.live(), once);
+        EXPECT_EQ(rec.live(), 1 + c.blocks + (row->className && row->keyList ? 2 : 0));
+        // Failing at each of its allocations keeps the old value.
+        for (uint64_t k = 1; k <= c.blocks; ++k) {
+            const size_t before = rec.live();
+            rec.failAt(k, kInjected);
+            EXPECT_EQ(c.set(), kInjected);
+            EXPECT_TRUE(c.holds());
+            EXPECT_EQ(rec.live(), before);
+            rec.failAt(0, DmiErrNone);
+        }
+    }
+    EXPECT_TRUE(other.calls().empty());
+}
+
+// setCopy duplicates into the tree; attach takes a subtree of the same
+// descriptor over as it is, and duplicates one of another descriptor
+// (releasing the original there), so a tree never mixes descriptors.
+TEST(Setters, CopyAndAttachKeepOneDescriptor) {
+    RecordingDsc rec;
+    RecordingDsc elsewhere;
+    auto row = tessrel::make<DmiRowData>(rec).handle;
+    const auto source = sampleRow();
+
+    ASSERT_EQ(row.setCopy(row->values, source->values), DmiErrNone);
+    EXPECT_EQ(rec.live(), 5u);  // the row, the list (2), "sda" (2)
+    ASSERT_EQ(row.setCopy(row->values, static_cast<const DmiAttributeValues *>(nullptr)), DmiErrNone);
+    EXPECT_EQ(row->values, nullptr);
+    EXPECT_EQ(rec.live(), 1u);
+
+    auto same = tessrel::make<DmiAttributeValues>(2, row).handle;  // the row's descriptor
+    DmiAttributeValues *list = same.get();
+    const uint64_t allocations = rec.allocations();
+    ASSERT_EQ(row.attach(row->keyList, std::move(same)), DmiErrNone);
+    EXPECT_EQ(row->keyList, list);  // taken over, not copied
+    EXPECT_EQ(rec.allocations(), allocations);
+    EXPECT_FALSE(same);
+
+    auto foreign = tessrel::make<DmiAttributeValues>(4, elsewhere).handle;
+    ASSERT_EQ(row.attach(row->values, std::move(foreign)), DmiErrNone);
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(elsewhere.live(), 0u);  // released where it was made
+    ASSERT_NE(row->values, nullptr);
+    EXPECT_EQ(row->values->count, 4u);
+    EXPECT_TRUE(rec.isLive(row->values));
+
+    // A failed duplicate leaves both the field and the subtree as they were.
+    auto kept = tessrel::make<DmiAttributeValues>(1, elsewhere).handle;
+    rec.failAt(1, kInjected);
+    EXPECT_EQ(row.attach(row->values, std::move(kept)), kInjected);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(row->values->count, 4u);
+}
+
+// newString(text, parent) and make<T>(..., parent) build where the parent
+// lives, owner included.
+TEST(Setters, ParentHandleGivesItsDescriptor) {
+    tessrel::PoolMemDsc pool;
+    auto row = tessrel::make<DmiRowData>(pool).handle;
+    auto name = tessrel::newString("x", row);
+    ASSERT_TRUE(name.handle);
+    EXPECT_EQ(name.handle.dsc(), pool.dsc());
+    EXPECT_EQ(pool.handles(), 2u);
+}
+
+// -------------------------------------------------------------- owners
+
+// A handle made in a pool may outlive it, whatever the declaration order:
+// the pool's end empties it, and its own end then releases nothing (under
+// ASan and valgrind a release into the gone pool would be reported).
+TEST(PoolMemDsc, OwnsItsHandlesAndMayEndFirst) {
+    tessrel::Handle<DmiRowData> declaredBefore;
+    tessrel::Handle<DmiString> text;
+    {
+        tessrel::PoolMemDsc pool;
+        ASSERT_TRUE(pool);
+        declaredBefore = tessrel::dup(sampleRow(), pool).handle;
+        text = tessrel::newString("kept", pool).handle;
+        auto inner = tessrel::make<DmiRowData>(pool).handle;
+        ASSERT_TRUE(declaredBefore && text && inner);
+        EXPECT_EQ(pool.handles(), 3u);
+        inner.reset();
+        EXPECT_EQ(pool.handles(), 2u);
+    }
+    EXPECT_FALSE(declaredBefore);
+    EXPECT_FALSE(text);
+    EXPECT_EQ(declaredBefore.reset(), DmiErrNone);
+}
+
+// Moving the pool hands its handles over; destroy() empties them at once;
+// a disowned tree stays in the pool and ends with it; an empty pool makes
+// nothing.
+TEST(PoolMemDsc, MoveDestroyAndDisown) {
     DmiStatus status = kInjected;
     tessrel::PoolMemDsc pool(nullptr, &status);
     ASSERT_TRUE(pool);
     EXPECT_EQ(status, DmiErrNone);
-    auto count = [&] {
+    auto count = [](const tessrel::PoolMemDsc &p) {
         size_t n = 0;
-        for (void *block : pool.blocks()) n += block != nullptr;
+        for (void *block : p.blocks()) n += block != nullptr;
         return n;
     };
-    EXPECT_EQ(count(), 0u);
-
-    const auto source = sampleRow();
-    auto copy = tessrel::dup(source, pool);
-    ASSERT_TRUE(copy.handle);
-    EXPECT_EQ(copy.handle.get_deleter().dsc, pool.dsc());
-    EXPECT_EQ(*pool.blocks().begin(), copy.handle.get());  // the row was made first
-    EXPECT_EQ(count(), 7u);
-
-    auto name = tessrel::newString("spare", pool);
-    EXPECT_EQ(count(), 9u);
+    auto copy = tessrel::dup(sampleRow(), pool).handle;
+    EXPECT_EQ(*pool.blocks().begin(), copy.get());  // the row was made first
+    EXPECT_EQ(count(pool), 7u);
+    auto name = tessrel::newString("spare", pool).handle;
     std::vector<void *> walked(pool.blocks().begin(), pool.blocks().end());
-    EXPECT_EQ(walked.back(), name.handle->body);  // the newest block last
+    EXPECT_EQ(walked.back(), name->body);  // the newest block last
+    EXPECT_EQ(copy.reset(), DmiErrNone);
+    EXPECT_EQ(count(pool), 2u);
 
-    copy.handle.reset();
-    EXPECT_EQ(count(), 2u);
-    EXPECT_EQ(tessrel::release(name.handle), DmiErrNone);
-    EXPECT_EQ(count(), 0u);
-
-    // Moving hands the pool over; destroy() releases it at once.
     tessrel::PoolMemDsc moved(std::move(pool));
     EXPECT_FALSE(pool);
-    EXPECT_EQ(pool.blocks().begin(), pool.blocks().end());
-    ASSERT_TRUE(tessrel::make<DmiEnumInfo>(moved).handle.release());  // left for the pool to release
-    EXPECT_EQ(moved.destroy(), DmiErrNone);
+    EXPECT_EQ(pool.handles(), 0u);
+    EXPECT_EQ(moved.handles(), 1u);
+    auto failed = tessrel::make<DmiEnumInfo>(pool);  // the moved-from pool makes nothing
+    EXPECT_EQ(failed.status, DmiErrOutOfMemory);
+    EXPECT_FALSE(failed.handle);
+
+    DmiEnumInfo *left = tessrel::make<DmiEnumInfo>(moved).handle.disown();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(moved.handles(), 1u);
+    EXPECT_EQ(count(moved), 3u);
+    EXPECT_EQ(moved.destroy(), DmiErrNone);  // the string and the disowned record
+    EXPECT_FALSE(name);
     EXPECT_FALSE(moved);
     EXPECT_EQ(moved.destroy(), DmiErrNone);
+
+    tessrel::PoolMemDsc assigned;
+    auto kept = tessrel::make<DmiRowData>(moved).handle;  // nothing: moved is gone
+    EXPECT_FALSE(kept);
+    tessrel::PoolMemDsc source;
+    auto inSource = tessrel::make<DmiRowData>(source).handle;
+    auto inAssigned = tessrel::make<DmiRowData>(assigned).handle;
+    assigned = std::move(source);  // assigned's own pool and handle go first
+    EXPECT_FALSE(inAssigned);
+    EXPECT_TRUE(inSource);
+    EXPECT_EQ(assigned.handles(), 1u);
 }
+
+// The arena owns its handles too: reset() and its end empty them.
+TEST(ArenaMemDsc, OwnsItsHandles) {
+    tessrel::Handle<DmiRowData> declaredBefore;
+    {
+        tessrel::ArenaMemDsc arena;
+        declaredBefore = tessrel::dup(sampleRow(), arena).handle;
+        auto text = tessrel::newString("x", arena).handle;
+        ASSERT_TRUE(declaredBefore && text);
+        EXPECT_EQ(arena.handles(), 2u);
+        arena.reset();
+        EXPECT_FALSE(declaredBefore);
+        EXPECT_FALSE(text);
+        declaredBefore = tessrel::make<DmiRowData>(arena).handle;
+        EXPECT_TRUE(declaredBefore);
+    }
+    EXPECT_FALSE(declaredBefore);
+}
+
+// --------------------------------------------------------------- texts
 
 // The text helpers make what DmiNewString / DmiNewUnicodeString make: the
 // same allocations, the same size and bytes.
@@ -224,6 +432,15 @@ TEST(Text, UnicodeStringsMatchTheCConstructor) {
     EXPECT_EQ(tessrel::unicodeText(s.handle.get()), text);
     EXPECT_EQ(tessrel::unicodeText(expected), text);
     DmiFreeString(expected, nullptr);
+}
+
+// newOctetString takes (size, bytes), as DmiNewOctetString does.
+TEST(Text, OctetStringsTakeSizeThenBytes) {
+    RecordingDsc rec;
+    auto s = tessrel::newOctetString(3, "\xff\0x", rec);
+    ASSERT_TRUE(s.handle);
+    EXPECT_EQ(tessrel::bytes(s.handle.get()), std::string_view("\xff\0x", 3));
+    EXPECT_EQ(rec.live(), 2u);
 }
 
 TEST(Text, FailuresLeaveNothingAllocated) {

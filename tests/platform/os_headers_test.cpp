@@ -14,7 +14,7 @@ namespace {
 
 // The C headers the library may use; C++ standard headers have no suffix.
 const std::set<std::string> kStandardC = {"assert.h", "limits.h", "stdarg.h", "stddef.h", "stdint.h",
-                                          "stdlib.h", "string.h", "stdbool.h"};
+                                          "stdlib.h", "string.h", "stdbool.h", "stdio.h"};
 
 bool isStandard(const std::string &name) {
     bool cxx = !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos;

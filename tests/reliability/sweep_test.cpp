@@ -87,10 +87,7 @@ constexpr bool reportsRelease() {
 
 template <class T>
 bool same(const T *a, const T *b, std::string &where) {
-    Comparer c;
-    c.ptr(a, b, "");
-    where = c.where;
-    return c.ok;
+    return deepEqual(a, b, &where);
 }
 
 // ------------------------------------------------------------- the table
@@ -156,7 +153,7 @@ Op constructor(std::string name, std::function<T *(DmiMemDsc *, DmiStatus *)> ma
                std::function<void(const T &, RecordingDsc &)> check, DmiStatus (*free)(T *, DmiMemDsc *),
                bool freeReports = true) {
     return {std::move(name), [=](RecordingDsc &rec, uint64_t k, DmiStatus releaseStatus) {
-                rec.fillGarbage(true);  // an empty result must have been zeroed
+                // New blocks come filled with 0xA5: an empty result must have been zeroed.
                 DmiStatus st = 0xDEAD;
                 T *made = make(rec, &st);
                 if (k) {

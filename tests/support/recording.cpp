@@ -1,16 +1,11 @@
 #include "recording.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
 namespace tessrel::test {
 namespace {
-
-// Guard bytes around every block catch writes outside what was asked for.
-constexpr size_t kGuard = 16;
-constexpr unsigned char kGuardByte = 0xFD;
 
 // onError has no context; the recorder that last failed an allocation on
 // this thread is the one it belongs to (it runs right after allocate).
@@ -19,21 +14,34 @@ thread_local RecordingDsc *t_failing = nullptr;
 }  // namespace
 
 RecordingDsc::RecordingDsc(bool withOnError)
-    : dsc_{allocateFn, releaseFn, withOnError ? onErrorFn : nullptr, this} {}
+    : check_(DmiCheckCreate(nullptr, "recording", nullptr)),
+      checked_(check_ ? DmiCheckMemDsc(check_) : nullptr),
+      dsc_{allocateFn, releaseFn, withOnError ? onErrorFn : nullptr, this} {
+    if (!check_) std::abort();
+    DmiCheckSetReport(check_, reportFn, this);
+}
 
 RecordingDsc::~RecordingDsc() {
-    if (!allowLeaks_ && !live_.empty()) ADD_FAILURE() << live_.size() << " block(s) still live";
-    for (auto &[p, size] : live_) std::free(static_cast<unsigned char *>(p) - kGuard);
+    if (!allowLeaks_ && live()) ADD_FAILURE() << live() << " block(s) still live";
+    DmiCheckReleaseAll(check_);
+    DmiCheckDestroy(check_);
     if (t_failing == this) t_failing = nullptr;
 }
 
 void RecordingDsc::failAt(uint64_t k, DmiStatus status, bool repeat) {
-    failFrom_ = allocCount_ + k;
-    failStatus_ = status;
-    failRepeat_ = repeat;
+    if (repeat)
+        DmiCheckFailFrom(check_, k, status);
+    else
+        DmiCheckFailNth(check_, k, status);
 }
 
-void RecordingDsc::nullWithoutStatusAt(uint64_t k) { nullAt_ = allocCount_ + k; }
+// The checker's failure with no status is exactly this contract breach.
+void RecordingDsc::nullWithoutStatusAt(uint64_t k) { DmiCheckFailNth(check_, k, DmiErrNone); }
+
+void RecordingDsc::releaseReports(DmiStatus status) {
+    releaseStatus_ = status;
+    DmiCheckFailReleases(check_, status);
+}
 
 void RecordingDsc::resetLog() {
     calls_.clear();
@@ -47,9 +55,21 @@ std::vector<Call> RecordingDsc::releases() const {
     return out;
 }
 
+uint64_t RecordingDsc::allocations() const {
+    DmiCheckCounts counts;
+    DmiCheckGetCounts(check_, &counts);
+    return counts.allocations;
+}
+
+size_t RecordingDsc::live() const {
+    DmiCheckCounts counts;
+    DmiCheckGetCounts(check_, &counts);
+    return static_cast<size_t>(counts.liveBlocks);
+}
+
 uint32_t RecordingDsc::sizeOf(const void *p) const {
-    auto it = live_.find(const_cast<void *>(p));
-    return it == live_.end() ? 0 : it->second;
+    DmiCheckBlock info;
+    return DmiCheckFindBlock(check_, p, &info) == DmiErrNone ? info.size : 0;
 }
 
 void *RecordingDsc::allocateFn(uint32_t size, void *context, DmiStatus *status) {
@@ -58,25 +78,9 @@ void *RecordingDsc::allocateFn(uint32_t size, void *context, DmiStatus *status) 
     if (status) {
         EXPECT_EQ(*status, DmiErrNone) << "status place not DmiErrNone on entry";
     }
-    const uint64_t n = ++self->allocCount_;
-    const bool fail = self->failFrom_ && (n == self->failFrom_ || (self->failRepeat_ && n > self->failFrom_));
-    if (fail || n == self->nullAt_) {
-        if (fail && status) *status = self->failStatus_;
-        self->calls_.push_back({Call::Alloc, size, nullptr});
-        t_failing = self;
-        return nullptr;
-    }
-    auto *raw = static_cast<unsigned char *>(std::malloc(size + 2 * kGuard));
-    if (!raw) {
-        if (status) *status = DmiErrOutOfMemory;
-        return nullptr;
-    }
-    std::memset(raw, kGuardByte, kGuard);
-    std::memset(raw + kGuard + size, kGuardByte, kGuard);
-    unsigned char *p = raw + kGuard;
-    if (self->garbage_) std::memset(p, 0xA5, size);
-    self->live_[p] = size;
+    void *p = self->checked_->allocate(size, self->checked_->context, status);
     self->calls_.push_back({Call::Alloc, size, p});
+    if (!p) t_failing = self;
     return p;
 }
 
@@ -87,23 +91,12 @@ DmiStatus RecordingDsc::releaseFn(void *block, void *context) {
         ADD_FAILURE() << "release called with null";
         return self->releaseStatus_;
     }
-    auto it = self->live_.find(block);
-    if (it == self->live_.end()) {
-        ADD_FAILURE() << "release of a block this descriptor does not hold: " << block;
-        return self->releaseStatus_;
-    }
-    const uint32_t size = it->second;
-    auto *raw = static_cast<unsigned char *>(block) - kGuard;
-    for (size_t i = 0; i < kGuard; ++i) {
-        if (raw[i] != kGuardByte || raw[kGuard + size + i] != kGuardByte) {
-            ADD_FAILURE() << "guard bytes overwritten around a block of " << size << " bytes";
-            break;
-        }
-    }
-    self->live_.erase(it);
-    self->calls_.push_back({Call::Release, size, block});
-    std::free(raw);
-    return self->releaseStatus_;
+    // A block the checker does not hold is reported through reportFn.
+    const uint32_t size = self->sizeOf(block);
+    const bool held = self->isLive(block);
+    const DmiStatus st = self->checked_->release(block, self->checked_->context);
+    if (held) self->calls_.push_back({Call::Release, size, block});
+    return st;
 }
 
 void RecordingDsc::onErrorFn(DmiStatus status) {
@@ -112,6 +105,8 @@ void RecordingDsc::onErrorFn(DmiStatus status) {
     else
         ADD_FAILURE() << "onError without a failed allocation";
 }
+
+void RecordingDsc::reportFn(const DmiCheckReport *report, void *) { ADD_FAILURE() << report->message; }
 
 uint64_t sweepFailures(const std::function<void(RecordingDsc &)> &op,
                        const std::function<void(RecordingDsc &, uint64_t k)> &check) {

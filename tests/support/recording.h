@@ -1,20 +1,22 @@
 // The instrumented descriptor that almost every test uses.
 //
-// It records every allocate and release (kind, size, address, order),
-// tracks live blocks behind guard bytes, can fill new blocks with garbage
-// (to prove zero-filling), fail the k-th allocation with a chosen status
-// (once, or every one from k on), return null without writing a status,
-// and make every release report a status. Its onError calls are recorded
-// too. At destruction it fails the test if blocks are still live (unless
-// told they may be) and frees them.
+// A thin layer over a checker of tessrel_check (the product users get):
+// the checker tracks live blocks behind guards, fills every new block with
+// 0xA5 bytes (so zero-filling is always proved), injects allocation
+// failures (the k-th with a chosen status, once or from k on, or null
+// without a status) and failing releases, and turns every foreign, double
+// or overrun release into a test failure. What only the tests need stays
+// here: the exact log of every allocate and release (kind, size, address,
+// order) and of the onError calls. At destruction it fails the test if
+// blocks are still live (unless told they may be) and frees them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <vector>
 
 #include "tessrel.h"
+#include "tessrel_check.h"
 
 namespace tessrel::test {
 
@@ -41,9 +43,7 @@ public:
     // The k-th allocation returns null and writes no status (a contract breach).
     void nullWithoutStatusAt(uint64_t k);
     // Every release reports `status` (the block is still freed).
-    void releaseReports(DmiStatus status) { releaseStatus_ = status; }
-    // Fill every new block with 0xA5 bytes.
-    void fillGarbage(bool on) { garbage_ = on; }
+    void releaseReports(DmiStatus status);
     // Blocks still live at destruction are not a failure (they are freed).
     void allowLeaks() { allowLeaks_ = true; }
     // Forget calls and errors recorded so far (live blocks stay tracked).
@@ -52,10 +52,11 @@ public:
     // --- observations
     const std::vector<Call> &calls() const { return calls_; }
     std::vector<Call> releases() const;
-    uint64_t allocations() const { return allocCount_; }
-    size_t live() const { return live_.size(); }
-    bool isLive(const void *p) const { return live_.count(const_cast<void *>(p)) != 0; }
+    uint64_t allocations() const;
+    size_t live() const;
+    bool isLive(const void *p) const { return DmiCheckFindBlock(check_, p, nullptr) == DmiErrNone; }
     uint32_t sizeOf(const void *p) const;
+    DmiCheck *check() const { return check_; }
     const std::vector<DmiStatus> &errors() const { return errors_; }  // onError calls, in order
     bool sawNullRelease() const { return nullRelease_; }
 
@@ -63,18 +64,14 @@ private:
     static void *allocateFn(uint32_t size, void *context, DmiStatus *status);
     static DmiStatus releaseFn(void *block, void *context);
     static void onErrorFn(DmiStatus status);
+    static void reportFn(const DmiCheckReport *report, void *context);
 
+    DmiCheck *check_;
+    DmiMemDsc *checked_;  // the checker's descriptor, called directly
     DmiMemDsc dsc_;
     std::vector<Call> calls_;
-    std::map<void *, uint32_t> live_;
     std::vector<DmiStatus> errors_;
-    uint64_t allocCount_ = 0;
-    uint64_t failFrom_ = 0;
-    bool failRepeat_ = false;
-    DmiStatus failStatus_ = 0;
-    uint64_t nullAt_ = 0;
     DmiStatus releaseStatus_ = DmiErrNone;
-    bool garbage_ = false;
     bool allowLeaks_ = false;
     bool nullRelease_ = false;
 };

@@ -84,36 +84,6 @@ DmiNodeAddress *TreeBuilder::nodeAddress() {
     return check(DmiNewNodeAddress(ptrs[0], ptrs[1], ptrs[2], dsc_, &st), "node address");
 }
 
-void Comparer::value(const DmiString &a, const DmiString &b) {
-    if (a.size != b.size) return differ("size " + std::to_string(a.size) + " != " + std::to_string(b.size));
-    if (a.size == 0) return;
-    if (!a.body || !b.body) return differ("null body with size " + std::to_string(a.size));
-    if (std::memcmp(a.body, b.body, a.size) != 0) differ("body bytes");
-}
-
-void Comparer::value(const DmiTimestamp &a, const DmiTimestamp &b) {
-    if (std::memcmp(a.text, b.text, sizeof a.text) != 0) differ("timestamp bytes");
-}
-
-void Comparer::value(const DmiDataUnion &a, const DmiDataUnion &b) {
-    if (a.type != b.type) return differ("type " + std::to_string(a.type) + " != " + std::to_string(b.type));
-    switch (a.type) {
-    case DMI_TYPE_COUNTER:
-    case DMI_TYPE_GAUGE:
-    case DMI_TYPE_INTEGER:
-        if (std::memcmp(a.value.bytes, b.value.bytes, 4) != 0) differ("32-bit value");
-        break;
-    case DMI_TYPE_COUNTER64:
-    case DMI_TYPE_INTEGER64:
-        if (std::memcmp(a.value.bytes, b.value.bytes, 8) != 0) differ("64-bit value");
-        break;
-    case DMI_TYPE_OCTETSTRING:
-    case DMI_TYPE_STRING: ptr(a.value.string, b.value.string, ".value"); break;
-    case DMI_TYPE_DATE: ptr(a.value.date, b.value.date, ".value"); break;
-    default: break;
-    }
-}
-
 void BlockCollector::value(const DmiDataUnion &u) {
     switch (u.type) {
     case DMI_TYPE_OCTETSTRING:

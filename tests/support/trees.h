@@ -1,10 +1,12 @@
 // Record trees for tests: rich trees of every composite type built through
-// a chosen descriptor, byte-for-byte comparison, and the list of every block
-// of a tree in the order a release visits it.
+// a chosen descriptor, deep comparison (tessrel::equal, with the path of the
+// first difference on failure), and the list of every block of a tree in the
+// order a release visits it.
 //
-// The field tables here are the tests' own, written from the public header
-// in field order; they do not reuse the library's descriptions, so a field
-// the library forgets shows up as a difference.
+// Fields are walked through the public field table (tessrel_fields.hpp), the
+// one the library's own release and copy derive from; that table is checked
+// at compile time to name every field of its record, so a field cannot be
+// left out of both at once.
 //
 // Rich means: texts with bytes after a zero byte, octet strings without any
 // zero byte, empty strings (size 0), one-byte "" texts, 16-bit texts, null
@@ -21,13 +23,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "internal.h"
 #include "tessrel.h"
+#include "tessrel_tree.hpp"
 
 namespace tessrel::test {
 
@@ -143,37 +145,7 @@ struct TypeNames {
 
 // ------------------------------------------------ fields, in field order
 
-template <class T>
-struct FieldsOf;
-
-#define TESSREL_TEST_FIELD(f) std::pair{&Rec::f, #f}
-#define TESSREL_TEST_FIELDS(T, ...)                      \
-    template <>                                          \
-    struct FieldsOf<T> {                                 \
-        using Rec = T;                                   \
-        static constexpr auto all = std::tuple{__VA_ARGS__}; \
-    };
-#define F_ TESSREL_TEST_FIELD
-TESSREL_TEST_FIELDS(DmiEnumInfo, F_(name), F_(value))
-TESSREL_TEST_FIELDS(DmiAttributeInfo, F_(id), F_(name), F_(pragma), F_(description), F_(storage), F_(access),
-                    F_(type), F_(maxSize), F_(enumList))
-TESSREL_TEST_FIELDS(DmiAttributeData, F_(id), F_(data))
-TESSREL_TEST_FIELDS(DmiGroupInfo, F_(id), F_(name), F_(pragma), F_(className), F_(description), F_(keyList))
-TESSREL_TEST_FIELDS(DmiComponentInfo, F_(id), F_(name), F_(pragma), F_(description), F_(exactMatch))
-TESSREL_TEST_FIELDS(DmiFileDataInfo, F_(fileType), F_(fileData))
-TESSREL_TEST_FIELDS(DmiClassNameInfo, F_(id), F_(className))
-TESSREL_TEST_FIELDS(DmiRowRequest, F_(compId), F_(groupId), F_(requestMode), F_(keyList), F_(ids))
-TESSREL_TEST_FIELDS(DmiRowData, F_(compId), F_(groupId), F_(className), F_(keyList), F_(values))
-TESSREL_TEST_FIELDS(DmiNodeAddress, F_(address), F_(rpc), F_(transport))
-#undef F_
-#undef TESSREL_TEST_FIELDS
-#undef TESSREL_TEST_FIELD
-
-template <class T, class Fn>
-void forEachField(T &rec, Fn &&fn) {
-    std::apply([&](const auto &...f) { (fn(rec.*(f.first), f.second), ...); },
-               FieldsOf<std::remove_const_t<T>>::all);
-}
+using ::tessrel::forEachField;
 
 // ------------------------------------------------------------ building
 
@@ -263,91 +235,19 @@ T *TreeBuilder::build(uint32_t count) {
 
 // ------------------------------------------------------------ comparing
 
-// Compares two trees byte for byte: every number, every string's size and
-// bytes, every list's count and elements, every union's type and the bytes
-// of its value that the type gives meaning to (none for the codes without a
-// value, four for the 32-bit numbers). Both null is equal. On a difference,
-// `where` receives its path.
+// tessrel::equal, and on a difference its path in `where`
+// ("DmiRowData.values[1].data: type 3 != 5").
 template <class T>
-bool deepEqual(const T *a, const T *b, std::string *where = nullptr);
+bool deepEqual(const T *a, const T *b, std::string *where = nullptr) {
+    if (::tessrel::equal(a, b)) return true;
+    if (where) *where = ::tessrel::describeDifference(a, b);
+    return false;
+}
 
 template <class T>
 void expectDeepEqual(const T *a, const T *b) {
     std::string where;
     if (!deepEqual(a, b, &where)) ADD_FAILURE() << Api<T>::name << " trees differ at " << where;
-}
-
-class Comparer {
-public:
-    bool ok = true;
-    std::string where;
-
-    void differ(const std::string &what) {
-        if (ok) where = path_ + ": " + what;
-        ok = false;
-    }
-
-    template <class T>
-    void ptr(const T *a, const T *b, const std::string &name) {
-        Step s(this, name);
-        if (!a || !b) {
-            if (a != b) differ(a ? "second is null" : "first is null");
-            return;
-        }
-        value(*a, *b);
-    }
-
-    void value(const DmiString &a, const DmiString &b);
-    void value(const DmiTimestamp &a, const DmiTimestamp &b);
-    void value(const DmiDataUnion &a, const DmiDataUnion &b);
-
-    template <class T>
-    void value(const T &a, const T &b) {
-        if constexpr (std::is_pointer_v<T>) {
-            ptr(a, b, "*");
-        } else if constexpr (std::is_arithmetic_v<T>) {
-            if (a != b) differ(std::to_string(+a) + " != " + std::to_string(+b));
-        } else if constexpr (CountedList<T>) {
-            if (a.count != b.count) return differ("count " + std::to_string(a.count) + " != " + std::to_string(b.count));
-            if (!a.list || !b.list) {
-                if (a.list != b.list) differ("one array is null");
-                return;
-            }
-            for (uint32_t i = 0; i < a.count && ok; ++i) {
-                Step s(this, "[" + std::to_string(i) + "]");
-                value(a.list[i], b.list[i]);
-            }
-        } else {
-            // Every field is compared; the first difference is the one kept.
-            std::apply([&](const auto &...f) { (field(a.*(f.first), b.*(f.first), f.second), ...); },
-                       FieldsOf<T>::all);
-        }
-    }
-
-private:
-    struct Step {
-        Comparer *c;
-        size_t len;
-        Step(Comparer *c_, const std::string &s) : c(c_), len(c_->path_.size()) { c->path_ += s; }
-        ~Step() { c->path_.resize(len); }
-    };
-    template <class F>
-    void field(const F &a, const F &b, const char *name) {
-        Step s(this, std::string(".") + name);
-        if constexpr (std::is_pointer_v<F>)
-            ptr(a, b, "");
-        else
-            value(a, b);
-    }
-    std::string path_;
-};
-
-template <class T>
-bool deepEqual(const T *a, const T *b, std::string *where) {
-    Comparer c;
-    c.ptr(a, b, Api<T>::name);
-    if (where) *where = c.where;
-    return c.ok;
 }
 
 // ------------------------------------------------------------- blocks

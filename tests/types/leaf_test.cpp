@@ -94,7 +94,7 @@ TEST(Leaf, StringConstructors) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingDsc rec;
-        rec.fillGarbage(true);
+        // New blocks come filled with 0xA5 bytes.
         DmiStatus st = kInjected;
         DmiString *str = c.make(rec, &st);
         ASSERT_NE(str, nullptr);
@@ -123,7 +123,7 @@ TEST(Leaf, StringConstructors) {
 
 TEST(Leaf, EmptyConstructorsHandOutZeroBytes) {
     RecordingDsc rec;
-    rec.fillGarbage(true);
+    // New blocks come filled with 0xA5 bytes.
     DmiStatus st = kInjected;
     DmiTimestamp *ts = DmiNewTimestamp(rec, &st);
     ASSERT_NE(ts, nullptr);

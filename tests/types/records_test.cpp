@@ -167,7 +167,7 @@ TEST(Release, HandWrittenOrders) {
 TYPED_TEST(Composite, ConstructorsHandOutEmptyRecords) {
     using T = TypeParam;
     RecordingDsc rec;
-    rec.fillGarbage(true);
+    // New blocks come filled with 0xA5 bytes.
     DmiStatus st = 0xFFFF;
     T *r = Api<T>::make(3, rec, &st);
     ASSERT_NE(r, nullptr);

@@ -1,0 +1,183 @@
+// tessrel_fields.hpp - the one description of the fields of every fixed
+// record: each field's member pointer and name, in declaration order, and
+// its kind. The library's own generic code (release and copy), the tree
+// tools of tessrel_tree.hpp and the project's tests all walk this table, so
+// no second list of fields can drift from it.
+//
+//   tessrel::RecordFields<T>::list   the fields of fixed record T
+//   tessrel::forEachField(rec, fn)   fn(field, name) for each, in order
+//   tessrel::forEachMember<T>(fn)    fn(member pointer, name) for each
+//   tessrel::fieldKind<F>()          what a field of C type F holds
+//   tessrel::isList<T>, hasFields<T> the shape of a record type
+//
+// Every table is checked at compile time against its record: it names as
+// many fields as the record has, in ascending offsets, so a field left out
+// (or listed twice) does not compile.
+//
+// C++17, header-only; needs nothing but tessrel.h and the standard headers.
+#ifndef TESSREL_FIELDS_HPP
+#define TESSREL_FIELDS_HPP
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "tessrel.h"
+
+namespace tessrel {
+
+// What a field holds, from its C type alone.
+enum class FieldKind {
+    number,  // a number, copied by value
+    string,  // an owned DmiString * (a text or an octet string), or null
+    list,    // an owned counted list, or null
+    value,   // a DmiDataUnion held inside the record
+};
+
+template <class F>
+constexpr FieldKind fieldKind() noexcept {
+    if constexpr (std::is_arithmetic_v<F>) {
+        return FieldKind::number;
+    } else if constexpr (std::is_same_v<F, DmiString *>) {
+        return FieldKind::string;
+    } else if constexpr (std::is_same_v<F, DmiDataUnion>) {
+        return FieldKind::value;
+    } else {
+        static_assert(std::is_pointer_v<F>, "a record field is a number, a string, a list or a typed value");
+        return FieldKind::list;
+    }
+}
+
+// A counted list: `count` elements at `list`.
+template <class T, class = void>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<T, std::void_t<decltype(T::count), decltype(T::list)>> : std::true_type {};
+template <class T>
+inline constexpr bool isList = IsList<T>::value;
+
+namespace detail {
+template <class M>
+struct MemberTraits;
+template <class R, class F>
+struct MemberTraits<F R::*> {
+    using Record = R;
+    using Type = F;
+};
+}  // namespace detail
+
+// One field: its member pointer (in the type), its name and offset.
+template <auto Member>
+struct Field {
+    using Record = typename detail::MemberTraits<decltype(Member)>::Record;
+    using Type = typename detail::MemberTraits<decltype(Member)>::Type;
+    static constexpr auto member = Member;
+    static constexpr FieldKind kind = fieldKind<Type>();
+    const char *name;
+    std::size_t offset;
+};
+
+// The fields of one record, in declaration order.
+template <auto... Members>
+struct FieldList {
+    static constexpr std::size_t size = sizeof...(Members);
+    const char *names[sizeof...(Members)];
+    std::size_t offsets[sizeof...(Members)];
+};
+
+template <auto... Members>
+constexpr FieldList<Members...> fieldList(Field<Members>... fields) noexcept {
+    return {{fields.name...}, {fields.offset...}};
+}
+
+// The table of a fixed record; there is none for lists and leaves.
+template <class T>
+struct RecordFields;
+
+template <class T, class = void>
+struct HasFields : std::false_type {};
+template <class T>
+struct HasFields<T, std::void_t<decltype(RecordFields<T>::list)>> : std::true_type {};
+template <class T>
+inline constexpr bool hasFields = HasFields<T>::value;
+
+namespace detail {
+
+// The number of fields of an aggregate: the most initialisers it takes.
+struct AnyField {
+    template <class U>
+    constexpr operator U() const noexcept {
+        return U{};
+    }
+};
+template <class T, class Seq, class = void>
+struct Takes : std::false_type {};
+template <class T, std::size_t... I>
+struct Takes<T, std::index_sequence<I...>, std::void_t<decltype(T{(void(I), AnyField{})...})>> : std::true_type {};
+template <class T, std::size_t N = 0>
+constexpr std::size_t memberCount() noexcept {
+    if constexpr (Takes<T, std::make_index_sequence<N + 1>>::value)
+        return memberCount<T, N + 1>();
+    else
+        return N;
+}
+
+// Every field of T once, in declaration order: as many as T has, at
+// strictly ascending offsets.
+template <class T, auto... M>
+constexpr bool describesAll(const FieldList<M...> &fields) noexcept {
+    if (sizeof...(M) != memberCount<T>()) return false;
+    for (std::size_t i = 1; i < sizeof...(M); ++i)
+        if (fields.offsets[i] <= fields.offsets[i - 1]) return false;
+    return true;
+}
+
+template <class Fn, auto... M>
+constexpr void forEach(const FieldList<M...> &fields, Fn &fn) {
+    std::size_t i = 0;
+    ((fn(M, fields.names[i]), ++i), ...);
+}
+
+}  // namespace detail
+
+// fn(member, name) for every field of fixed record T, in declaration order;
+// `member` is the field's member pointer (rec.*member is the field).
+template <class T, class Fn>
+constexpr void forEachMember(Fn &&fn) {
+    detail::forEach(RecordFields<T>::list, fn);
+}
+
+// fn(field, name) for every field of a fixed record, in declaration order;
+// the field is const when `rec` is.
+template <class T, class Fn>
+constexpr void forEachField(T &rec, Fn &&fn) {
+    forEachMember<std::remove_const_t<T>>([&](auto member, const char *name) { fn(rec.*member, name); });
+}
+
+#define TESSREL_FIELD_(f) ::tessrel::Field<&Rec::f>{#f, offsetof(Rec, f)}
+#define TESSREL_FIELDS_(T, ...)                                                   \
+    template <>                                                                   \
+    struct RecordFields<T> {                                                      \
+        using Rec = T;                                                            \
+        static constexpr auto list = ::tessrel::fieldList(__VA_ARGS__);           \
+    };                                                                            \
+    static_assert(::tessrel::detail::describesAll<T>(RecordFields<T>::list),      \
+                  "the field table of " #T " must name each of its fields once, " \
+                  "in declaration order")
+TESSREL_FIELDS_(DmiEnumInfo, TESSREL_FIELD_(name), TESSREL_FIELD_(value));
+TESSREL_FIELDS_(DmiAttributeInfo, TESSREL_FIELD_(id), TESSREL_FIELD_(name), TESSREL_FIELD_(pragma), TESSREL_FIELD_(description), TESSREL_FIELD_(storage), TESSREL_FIELD_(access), TESSREL_FIELD_(type),
+                TESSREL_FIELD_(maxSize), TESSREL_FIELD_(enumList));
+TESSREL_FIELDS_(DmiAttributeData, TESSREL_FIELD_(id), TESSREL_FIELD_(data));
+TESSREL_FIELDS_(DmiGroupInfo, TESSREL_FIELD_(id), TESSREL_FIELD_(name), TESSREL_FIELD_(pragma), TESSREL_FIELD_(className), TESSREL_FIELD_(description), TESSREL_FIELD_(keyList));
+TESSREL_FIELDS_(DmiComponentInfo, TESSREL_FIELD_(id), TESSREL_FIELD_(name), TESSREL_FIELD_(pragma), TESSREL_FIELD_(description), TESSREL_FIELD_(exactMatch));
+TESSREL_FIELDS_(DmiFileDataInfo, TESSREL_FIELD_(fileType), TESSREL_FIELD_(fileData));
+TESSREL_FIELDS_(DmiClassNameInfo, TESSREL_FIELD_(id), TESSREL_FIELD_(className));
+TESSREL_FIELDS_(DmiRowRequest, TESSREL_FIELD_(compId), TESSREL_FIELD_(groupId), TESSREL_FIELD_(requestMode), TESSREL_FIELD_(keyList), TESSREL_FIELD_(ids));
+TESSREL_FIELDS_(DmiRowData, TESSREL_FIELD_(compId), TESSREL_FIELD_(groupId), TESSREL_FIELD_(className), TESSREL_FIELD_(keyList), TESSREL_FIELD_(values));
+TESSREL_FIELDS_(DmiNodeAddress, TESSREL_FIELD_(address), TESSREL_FIELD_(rpc), TESSREL_FIELD_(transport));
+#undef TESSREL_FIELDS_
+#undef TESSREL_FIELD_
+
+}  // namespace tessrel
+
+#endif  // TESSREL_FIELDS_HPP

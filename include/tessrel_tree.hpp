@@ -1,0 +1,389 @@
+// tessrel_tree.hpp - deep equality and a readable text form of record trees.
+//
+//   tessrel::equal(a, b)               two trees of one type mean the same
+//   tessrel::describeDifference(a, b)  where they first differ, as a path
+//   tessrel::print(os, tree)           the text form, one field per line
+//   tessrel::to_string(tree)           the same, as a std::string
+//   os << record, os << handle         the same through operator<<
+//
+// Equality compares what the records mean, never addresses: every number,
+// each string's size and bytes (a string of size 0 equals any other of size
+// 0), each list's count and elements in order, each typed value by its type
+// (no bytes for the codes without a value, four for the 32-bit numbers, the
+// owned string or timestamp deeply), and null against non-null as a
+// difference. equal() allocates nothing.
+//
+// The text form is stable (it changes only with the records), and walks
+// the same field table as the library (tessrel_fields.hpp). A string shows
+// as "text" when it is printable ASCII and one terminating zero byte (what
+// DmiNewString makes), as u"text" when it is that in 16-bit characters, and
+// otherwise as bytes[size] and its bytes in hex. The library itself writes
+// nothing anywhere; printing happens here, in the caller's stream.
+//
+// C++17, header-only; needs tessrel.hpp and the standard streams.
+/**
+ * @file tessrel_tree.hpp
+ * Comparing and printing a tree:
+ * @code
+ * auto [row, status] = tessrel::make<DmiRowData>();
+ * if (status == DmiErrNone) {
+ *     row->compId = 7;
+ *     row.setString(row->className, "Vendor|Disk|1.0");
+ *     auto copy = tessrel::dup(row);
+ *     bool same = tessrel::equal(row.get(), copy.handle.get());          // true
+ *     std::string where = tessrel::describeDifference(row.get(), copy.handle.get());  // empty
+ *     std::string text = tessrel::to_string(row);  // "DmiRowData {\n  compId: 7\n..."
+ *     (void)same;
+ * }
+ * @endcode
+ */
+#ifndef TESSREL_TREE_HPP
+#define TESSREL_TREE_HPP
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+#include "tessrel.hpp"
+#include "tessrel_fields.hpp"
+
+namespace tessrel {
+namespace detail {
+
+// The bytes of a typed value that its type gives meaning to, and what it
+// owns: 0 (no value), 4 or 8 bytes, or an owned string or timestamp.
+enum class ValueShape { none, bytes4, bytes8, string, date };
+inline ValueShape shapeOf(uint32_t type) noexcept {
+    switch (type) {
+    case DMI_TYPE_COUNTER:
+    case DMI_TYPE_GAUGE:
+    case DMI_TYPE_INTEGER: return ValueShape::bytes4;
+    case DMI_TYPE_COUNTER64:
+    case DMI_TYPE_INTEGER64: return ValueShape::bytes8;
+    case DMI_TYPE_OCTETSTRING:
+    case DMI_TYPE_STRING: return ValueShape::string;
+    case DMI_TYPE_DATE: return ValueShape::date;
+    default: return ValueShape::none;
+    }
+}
+
+inline const char *typeName(uint32_t type) noexcept {
+    static const char *const names[] = {"none",      "counter",     "counter64", "gauge",
+                                        "reserved4", "integer",     "integer64", "octetString",
+                                        "string",    "reserved9",   "reserved10", "date"};
+    return type < sizeof names / sizeof names[0] ? names[type] : nullptr;
+}
+
+// Walks two trees in step. With `where`, the first difference is described
+// there as a path and what differs; without it nothing is allocated.
+class Comparer {
+public:
+    explicit Comparer(std::string *where) noexcept : where_(where) {}
+
+    // The two roots, the path starting at the type's name.
+    template <class T>
+    bool root(const T *a, const T *b) {
+        return step(Record<T>::name, [&] { return ptr(a, b); });
+    }
+
+    template <class T>
+    bool ptr(const T *a, const T *b) {
+        if (!a || !b) return a == b || differ(a ? "second is null" : "first is null");
+        return value(*a, *b);
+    }
+
+    bool value(const DmiString &a, const DmiString &b) {
+        if (a.size != b.size) return differ("size", a.size, b.size);
+        if (a.size == 0) return true;
+        if (!a.body || !b.body) return a.body == b.body || differ("one body is null");
+        return std::memcmp(a.body, b.body, a.size) == 0 || differ("body bytes");
+    }
+    bool value(const DmiTimestamp &a, const DmiTimestamp &b) {
+        return std::memcmp(a.text, b.text, sizeof a.text) == 0 || differ("timestamp bytes");
+    }
+    bool value(const DmiDataUnion &a, const DmiDataUnion &b) {
+        if (a.type != b.type) return differ("type", a.type, b.type);
+        switch (shapeOf(a.type)) {
+        case ValueShape::bytes4: return std::memcmp(a.value.bytes, b.value.bytes, 4) == 0 || differ("32-bit value");
+        case ValueShape::bytes8: return std::memcmp(a.value.bytes, b.value.bytes, 8) == 0 || differ("64-bit value");
+        case ValueShape::string: return step("value", [&] { return ptr(a.value.string, b.value.string); });
+        case ValueShape::date: return step("value", [&] { return ptr(a.value.date, b.value.date); });
+        case ValueShape::none: break;
+        }
+        return true;
+    }
+
+    template <class T>
+    bool value(const T &a, const T &b) {
+        if constexpr (std::is_pointer_v<T>) {
+            return ptr(a, b);
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            return a == b || differ("value", a, b);
+        } else if constexpr (isList<T>) {
+            if (a.count != b.count) return differ("count", a.count, b.count);
+            if (!a.list || !b.list) return a.list == b.list || differ("one array is null");
+            for (uint32_t i = 0; i < a.count; ++i)
+                if (!step(i, [&] { return value(a.list[i], b.list[i]); })) return false;
+            return true;
+        } else {
+            static_assert(hasFields<T>, "tessrel::equal compares record trees of tessrel.h");
+            bool same = true;
+            forEachMember<T>([&](auto member, const char *name) {
+                if (same) same = step(name, [&] { return value(a.*member, b.*member); });
+            });
+            return same;
+        }
+    }
+
+private:
+    // Runs `compare` one step down the path: a field name or an index.
+    template <class Fn>
+    bool step(const char *name, Fn compare) {
+        if (!where_) return compare();
+        const std::size_t len = path_.size();
+        if (!path_.empty() && name[0] != '[') path_ += '.';
+        path_ += name;
+        const bool same = compare();
+        path_.resize(len);
+        return same;
+    }
+    template <class Fn>
+    bool step(uint32_t index, Fn compare) {
+        if (!where_) return compare();
+        // Appended piece by piece: g++ 12 sees a false -Wrestrict in
+        // chains of operator+ on strings.
+        std::string name(1, '[');
+        name += std::to_string(index);
+        name += ']';
+        return step(name.c_str(), compare);
+    }
+    bool differ(const char *what) {
+        if (where_) {
+            *where_ = path_;
+            *where_ += ": ";
+            *where_ += what;
+        }
+        return false;
+    }
+    template <class N>
+    bool differ(const char *what, N a, N b) {
+        if (where_) {
+            differ(what);
+            *where_ += ' ';
+            *where_ += std::to_string(+a);
+            *where_ += " != ";
+            *where_ += std::to_string(+b);
+        }
+        return false;
+    }
+
+    std::string *where_;
+    std::string path_;
+};
+
+}  // namespace detail
+
+// Deep equality of two trees of one type (both null: equal).
+template <class T>
+bool equal(const T *a, const T *b) noexcept {
+    static_assert(Record<T>::known, "tessrel::equal compares trees of one of the record types of tessrel.h");
+    // Without a path nothing is allocated, so nothing can throw.
+    return detail::Comparer(nullptr).ptr(a, b);
+}
+template <class T>
+bool equal(const Handle<T> &a, const Handle<T> &b) noexcept {
+    return equal(a.get(), b.get());
+}
+
+// Where two trees first differ: "DmiRowData.values[1].data: type 3 != 5";
+// empty when they are equal.
+template <class T>
+std::string describeDifference(const T *a, const T *b) {
+    static_assert(Record<T>::known, "tessrel::describeDifference compares trees of the record types of tessrel.h");
+    std::string where;
+    detail::Comparer(&where).root(a, b);
+    return where;
+}
+
+// ---------------------------------------------------------------- printing
+
+namespace detail {
+
+inline bool printable(unsigned char c) noexcept { return c >= 0x20 && c < 0x7F; }
+
+inline void quoted(std::ostream &os, const char *prefix, const unsigned char *chars, std::size_t n,
+                   std::size_t stride) {
+    os << prefix << '"';
+    for (std::size_t i = 0; i < n; i += stride) {
+        const char c = static_cast<char>(chars[i]);
+        if (c == '"' || c == '\\') os << '\\';
+        os << c;
+    }
+    os << '"';
+}
+
+inline void hex(std::ostream &os, const unsigned char *bytes, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    os << "bytes[" << n << ']';
+    for (std::size_t i = 0; i < n; ++i) os << ' ' << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
+}
+
+// "text", u"text" or bytes[n] in hex.
+inline void printBytes(std::ostream &os, const unsigned char *b, std::size_t n) {
+    bool text = n >= 1 && b[n - 1] == 0;
+    for (std::size_t i = 0; text && i + 1 < n; ++i) text = printable(b[i]);
+    if (text) return quoted(os, "", b, n - 1, 1);
+    bool wide = n >= 2 && n % 2 == 0 && b[n - 2] == 0 && b[n - 1] == 0;
+    for (std::size_t i = 0; wide && i + 2 < n; i += 2) wide = printable(b[i]) && b[i + 1] == 0;
+    if (wide) return quoted(os, "u", b, n - 2, 2);
+    hex(os, b, n);
+}
+
+class Printer {
+public:
+    explicit Printer(std::ostream &os) noexcept : os_(os) {}
+
+    template <class T>
+    void ptr(const T *p) {
+        if (!p) {
+            os_ << "null";
+            return;
+        }
+        value(*p);
+    }
+
+    void value(const DmiString &s) {
+        if (s.size && !s.body) {
+            os_ << "bytes[" << s.size << "] null";
+            return;
+        }
+        printBytes(os_, reinterpret_cast<const unsigned char *>(s.body), s.size);
+    }
+    void value(const DmiTimestamp &ts) {
+        auto *b = reinterpret_cast<const unsigned char *>(ts.text);
+        std::size_t n = sizeof ts.text;
+        while (n && b[n - 1] == 0) --n;  // the zero padding after a shorter text
+        bool text = true;
+        for (std::size_t i = 0; text && i < n; ++i) text = printable(b[i]);
+        if (text)
+            quoted(os_, "", b, n, 1);
+        else
+            hex(os_, b, sizeof ts.text);
+    }
+    void value(const DmiDataUnion &u) {
+        const char *name = typeName(u.type);
+        if (name)
+            os_ << name;
+        else
+            os_ << "type " << u.type;
+        switch (u.type) {
+        case DMI_TYPE_COUNTER: os_ << ' ' << u.value.counter; break;
+        case DMI_TYPE_GAUGE: os_ << ' ' << u.value.gauge; break;
+        case DMI_TYPE_INTEGER: os_ << ' ' << u.value.integer; break;
+        case DMI_TYPE_COUNTER64: os_ << ' ' << u.value.counter64; break;
+        case DMI_TYPE_INTEGER64: os_ << ' ' << u.value.integer64; break;
+        case DMI_TYPE_OCTETSTRING:
+        case DMI_TYPE_STRING:
+            os_ << ' ';
+            ptr(u.value.string);
+            break;
+        case DMI_TYPE_DATE:
+            os_ << ' ';
+            ptr(u.value.date);
+            break;
+        default: break;
+        }
+    }
+
+    template <class T>
+    void value(const T &v) {
+        if constexpr (std::is_pointer_v<T>) {
+            ptr(v);
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            os_ << +v;
+        } else if constexpr (isList<T>) {
+            os_ << Record<T>::name << " [" << v.count << ']';
+            if (!v.list) {
+                os_ << " no array";
+                return;
+            }
+            if (v.count == 0) {
+                os_ << " {}";
+                return;
+            }
+            open();
+            for (uint32_t i = 0; i < v.count; ++i) {
+                line() << '[' << i << "]: ";
+                value(v.list[i]);
+            }
+            close();
+        } else {
+            static_assert(hasFields<T>, "tessrel::print prints record trees of tessrel.h");
+            os_ << Record<T>::name;
+            open();
+            forEachField(v, [&](const auto &field, const char *name) {
+                line() << name << ": ";
+                value(field);
+            });
+            close();
+        }
+    }
+
+private:
+    void open() {
+        os_ << " {";
+        ++depth_;
+    }
+    void close() {
+        --depth_;
+        line() << '}';
+    }
+    std::ostream &line() {
+        os_ << '\n';
+        for (int i = 0; i < depth_; ++i) os_ << "  ";
+        return os_;
+    }
+
+    std::ostream &os_;
+    int depth_ = 0;
+};
+
+}  // namespace detail
+
+// The text form of a tree (null: "null"), without a final newline.
+template <class T>
+std::ostream &print(std::ostream &os, const T *tree) {
+    static_assert(Record<T>::known, "tessrel::print prints trees of one of the record types of tessrel.h");
+    detail::Printer(os).ptr(tree);
+    return os;
+}
+
+template <class T>
+std::string to_string(const T *tree) {
+    std::ostringstream os;
+    print(os, tree);
+    return os.str();
+}
+template <class T>
+std::string to_string(const Handle<T> &tree) {
+    return to_string(tree.get());
+}
+
+template <class T>
+std::ostream &operator<<(std::ostream &os, const Handle<T> &tree) {
+    return print(os, tree.get());
+}
+
+}  // namespace tessrel
+
+// A record printed by value: std::cout << *row. In the global namespace, as
+// the records are, so that argument-dependent lookup finds it.
+template <class T, std::enable_if_t<tessrel::Record<T>::known, int> = 0>
+std::ostream &operator<<(std::ostream &os, const T &record) {
+    return tessrel::print(os, &record);
+}
+
+#endif  // TESSREL_TREE_HPP

@@ -1,0 +1,135 @@
+// The checker's state and the helpers its sources share (checker.cpp: blocks,
+// releases, injection; inspect.cpp: walks, leak reports, sweeps).
+//
+// Every block the checker hands out sits in a block of the wrapped
+// descriptor laid out as
+//     [Header][lead guard][caller's bytes][tail guard]
+// The header repeats what the table knows (for a debugger, and to notice an
+// underrun); the table stays the truth. Guards are kGuardByte, new bytes
+// kFillByte, released bytes kPoisonByte.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "check/table.h"
+#include "platform/check.h"
+#include "tessrel_check.h"
+
+namespace tessrel::check::detail {
+
+inline constexpr unsigned char kGuardByte = 0xFD;
+inline constexpr unsigned char kFillByte = 0xA5;
+inline constexpr unsigned char kPoisonByte = 0xDD;
+
+struct Header {
+    uint64_t magic;  // the process cookie ^ the header's address
+    DmiCheck *owner;
+    uint64_t sequence;
+    uint32_t size;
+};
+// The header's bytes without its trailing padding: the lead guard starts
+// right after them.
+inline constexpr uint32_t kHeaderBytes = offsetof(Header, size) + sizeof(uint32_t);
+// Header and lead guard together keep the caller's bytes as aligned as the
+// wrapped descriptor's blocks (16 bytes on the heaps in use).
+inline constexpr uint32_t kPrefix = (kHeaderBytes + 16 + 15) / 16 * 16;
+inline constexpr uint32_t kMinTail = 16;
+inline constexpr uint32_t kMaxQuarantine = 4096;
+inline constexpr uint64_t kQuarantineBytes = 4u << 20;  // beyond this, kept blocks go back early
+
+// The tail guard runs to the next multiple of 16, then 16 bytes more.
+inline uint32_t tailOf(uint32_t size) { return (16 - size % 16) % 16 + kMinTail; }
+inline unsigned char *rawOf(const void *address) {
+    return const_cast<unsigned char *>(static_cast<const unsigned char *>(address)) - kPrefix;
+}
+
+// A released block kept back: its bytes poisoned, not yet given back.
+struct Kept {
+    const void *address;
+    uint64_t sequence;
+    uint64_t releasedBy;  // thread
+    uint32_t size;
+};
+
+// One allocation rule (DmiCheckFail...).
+struct Rule {
+    enum Mode { None, Nth, From, Every, When } mode = None;
+    uint64_t at = 0;     // Nth, From: the sequence number; Every: the base
+    uint64_t every = 0;  // Every: the period
+    DmiCheckPredicateFn predicate = nullptr;
+    void *context = nullptr;
+    DmiStatus status = DmiErrNone;
+};
+
+}  // namespace tessrel::check::detail
+
+struct DmiCheck {
+    DmiMemDsc dsc;  // what DmiCheckMemDsc hands out; context is this
+    DmiMemDsc *wrapped;
+    tessrel::platform::check::Lock *lock;
+    char name[48];
+
+    // Guarded by lock from here on.
+    DmiCheckReportFn report;
+    void *reportContext;
+    tessrel::check::detail::Table table;
+    tessrel::check::detail::Kept *kept;  // a ring of keptLimit entries
+    uint32_t keptLimit, keptFirst, keptCount;
+    uint64_t keptBytes;
+    uint64_t allocations, failures, injected, releases, problems, liveBytes, peakBytes;
+    tessrel::check::detail::Rule rule;
+    DmiStatus releaseStatus;
+    // A sweep in progress: the run (0 counting, k failing the kth) of
+    // sweepOf allocations, and the first problem's kind since it began.
+    bool sweeping;
+    uint64_t sweepRun, sweepOf;
+    DmiStatus sweepFirst;
+
+    // The list of every checker, under the registry lock.
+    DmiCheck *older, *newer;
+};
+
+namespace tessrel::check::detail {
+
+class Held {
+public:
+    explicit Held(DmiCheck *c) noexcept : c_(c) { platform::check::lockEnter(c->lock); }
+    ~Held() { platform::check::lockLeave(c_->lock); }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+
+private:
+    DmiCheck *c_;
+};
+
+// Report a problem (no lock held): the text is printf-formatted, the rest
+// of the line (thread, sweep run) is added here. Returns `kind`.
+DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
+                 const char *format, ...) noexcept
+#if defined(__GNUC__)
+    __attribute__((format(printf, 6, 7)))
+#endif
+    ;
+
+// The guards and header of a live block against its entry: DmiErrNone,
+// DmiCheckErrUnderrun or DmiCheckErrOverrun. Lock held.
+DmiStatus inspect(const DmiCheck *c, const Entry &e) noexcept;
+// Report what inspect() found.
+void reportBroken(DmiCheck *c, DmiStatus kind, const Entry &e) noexcept;
+
+// The live entries with a sequence number above `after`, oldest first, in
+// a heap array (null with count 0 when none, or when the heap refuses).
+struct Snapshot {
+    Entry *entries = nullptr;
+    uint64_t count = 0;
+    ~Snapshot() { std::free(entries); }
+};
+void snapshot(DmiCheck *c, uint64_t after, Snapshot &out) noexcept;
+
+// Take a live block back without a report and give it to the wrapped
+// descriptor at once; false when it was no longer live.
+bool dropLive(DmiCheck *c, const void *address) noexcept;
+
+}  // namespace tessrel::check::detail

@@ -1,0 +1,51 @@
+// Win32 services of the checking descriptor library (platform/check.h).
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/check.h"
+
+namespace tessrel::platform::check {
+
+struct Lock {
+    SRWLOCK lock;
+};
+
+Lock *lockCreate() noexcept {
+    auto *lock = static_cast<Lock *>(std::malloc(sizeof(Lock)));
+    if (lock) InitializeSRWLock(&lock->lock);
+    return lock;
+}
+
+void lockDestroy(Lock *lock) noexcept { std::free(lock); }
+void lockEnter(Lock *lock) noexcept { AcquireSRWLockExclusive(&lock->lock); }
+void lockLeave(Lock *lock) noexcept { ReleaseSRWLockExclusive(&lock->lock); }
+
+namespace {
+SRWLOCK g_registry = SRWLOCK_INIT;
+}
+
+void registryEnter() noexcept { AcquireSRWLockExclusive(&g_registry); }
+void registryLeave() noexcept { ReleaseSRWLockExclusive(&g_registry); }
+
+uint64_t threadId() noexcept { return GetCurrentThreadId(); }
+
+// Thread descriptions need Windows 10 and are not read here.
+void threadName(char *out, size_t size) noexcept {
+    if (size) out[0] = '\0';
+}
+
+uint64_t processCookie() noexcept {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    uint64_t x = static_cast<uint64_t>(t.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
+                 reinterpret_cast<uintptr_t>(&g_registry);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace tessrel::platform::check

@@ -1,0 +1,265 @@
+// The mistakes users make with descriptors, caught where they happen; the
+// library's whole API through the checker without a false report; the
+// checker as the process default under many threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__GLIBC__)
+#  include <pthread.h>
+#endif
+
+#include "capture.h"
+#include "support/trees.h"
+#include "tessrel_check.h"
+
+using namespace tessrel::test;
+
+namespace {
+
+// ------------------------------------------------------ the three mistakes
+
+// A string made through the null default (a checker), hung in a row built
+// in a pool (behind a checker of its own), released with the row: the pool's
+// checker refuses both blocks of the string at once, naming their owner,
+// and the default's checker still holds them, reported as leaks at its end.
+TEST(CheckMistakes, DefaultsStringReleasedThroughThePool) {
+    Captured byDefault(nullptr, "default");
+    DmiMemDsc *pool = DmiCreatePoolMemDsc(nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    {
+        Captured inPool(pool, "pool");
+        DefaultIs scope(byDefault);
+        DmiRowData *row = DmiNewRowData(inPool, nullptr);
+        ASSERT_NE(row, nullptr);
+        row->className = DmiNewString("Disk", nullptr, nullptr);  // the mistake
+        ASSERT_NE(row->className, nullptr);
+        const void *body = row->className->body, *record = row->className;
+
+        DmiFreeRowData(row, inPool);
+        ASSERT_EQ(inPool.reports().size(), 2u);
+        EXPECT_EQ(inPool.kinds(), (std::vector<DmiStatus>{DmiCheckErrForeignBlock, DmiCheckErrForeignBlock}));
+        EXPECT_EQ(inPool.reports()[0].address, body);
+        EXPECT_EQ(inPool.reports()[0].size, 5u);
+        EXPECT_EQ(inPool.reports()[0].sequence, 2u);
+        EXPECT_TRUE(contains(inPool.reports()[0].message, "it is block #2 (5 bytes) of checker \"default\""))
+            << inPool.reports()[0].message;
+        EXPECT_EQ(inPool.reports()[1].address, record);
+        EXPECT_TRUE(contains(inPool.reports()[1].message, "it is block #1 (16 bytes) of checker \"default\""))
+            << inPool.reports()[1].message;
+        EXPECT_EQ(inPool.counts().liveBlocks, 0u) << "the row itself went back";
+        EXPECT_TRUE(byDefault.reports().empty());
+        EXPECT_EQ(byDefault.counts().liveBlocks, 2u) << "never passed to the pool";
+    }
+    DmiDestroyPoolMemDsc(pool);
+    EXPECT_EQ(byDefault.destroy(), DmiCheckErrLeak);
+    EXPECT_EQ(byDefault.kinds(), (std::vector<DmiStatus>{DmiCheckErrLeak, DmiCheckErrLeak}));
+}
+
+// The same string, the row dropped with its pool: the pool's blocks go, the
+// default's string is left, and the default's checker names it.
+TEST(CheckMistakes, DefaultsStringLeftWhenThePoolGoes) {
+    Captured byDefault(nullptr, "default");
+    DmiMemDsc *pool = DmiCreatePoolMemDsc(nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    const void *record;
+    {
+        Captured inPool(pool, "pool");
+        DefaultIs scope(byDefault);
+        DmiRowData *row = DmiNewRowData(inPool, nullptr);
+        ASSERT_NE(row, nullptr);
+        row->className = DmiNewString("Disk", nullptr, nullptr);
+        record = row->className;
+        DmiCheckReleaseAll(inPool.check());  // the pool is emptied whole
+        EXPECT_TRUE(inPool.reports().empty());
+    }
+    DmiDestroyPoolMemDsc(pool);
+    DmiCheckBlock first;
+    ASSERT_EQ(DmiCheckFirstBlock(byDefault.check(), &first), DmiErrNone);
+    EXPECT_EQ(first.address, record);
+    EXPECT_EQ(first.size, sizeof(DmiString));
+    EXPECT_EQ(byDefault.counts().liveBlocks, 2u);
+    EXPECT_EQ(byDefault.destroy(), DmiCheckErrLeak);
+    ASSERT_EQ(byDefault.reports().size(), 2u);
+    EXPECT_EQ(byDefault.reports()[0].address, record);
+}
+
+// DmiFreeString(s, NULL) on a string of an unchecked pool while the default
+// is a checker: refused at once, the pool untouched and still whole.
+TEST(CheckMistakes, PoolStringReleasedThroughTheDefault) {
+    Captured byDefault(nullptr, "default");
+    DmiMemDsc *pool = DmiCreatePoolMemDsc(nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    DmiString *s = DmiNewString("abc", pool, nullptr);
+    ASSERT_NE(s, nullptr);
+    const char *body = s->body;
+    {
+        DefaultIs scope(byDefault);
+        EXPECT_EQ(DmiFreeString(s, nullptr), DmiCheckErrForeignBlock);  // the mistake
+    }
+    ASSERT_EQ(byDefault.reports().size(), 2u);
+    EXPECT_EQ(byDefault.reports()[0].address, body);
+    EXPECT_EQ(byDefault.reports()[1].address, s);
+    for (const auto &r : byDefault.reports()) {
+        EXPECT_EQ(r.kind, DmiCheckErrForeignBlock);
+        EXPECT_TRUE(contains(r.message, "not a block of any checker")) << r.message;
+    }
+    EXPECT_EQ(poolBlocks(pool->context).size(), 2u);
+    EXPECT_EQ(std::string(body), "abc") << "the body was not passed on to be released";
+    DmiDestroyPoolMemDsc(pool);
+}
+
+// A list copied into a list too small for it: the copy writes past the
+// destination's array, into its guard. Caught on demand and at release,
+// naming the array (block #2, one 8-byte slot).
+TEST(CheckMistakes, CopyIntoATooSmallList) {
+    Captured chk(nullptr, "lists");
+    DmiStringList *src = DmiNewStringList(3, DmiGetSysMemDsc(nullptr), nullptr);
+    ASSERT_NE(src, nullptr);
+    for (uint32_t i = 0; i < 3; ++i) src->list[i] = DmiNewString("s", DmiGetSysMemDsc(nullptr), nullptr);
+    DmiStringList *dst = DmiNewStringList(1, chk, nullptr);
+    ASSERT_NE(dst, nullptr);
+    const void *array = dst->list;
+    EXPECT_EQ(DmiCopyStringList(dst, src, chk), DmiErrNone);  // the mistake
+
+    EXPECT_EQ(DmiCheckVerify(chk.check()), DmiCheckErrOverrun);
+    ASSERT_EQ(chk.reports().size(), 1u);
+    EXPECT_EQ(chk.reports()[0].address, array);
+    EXPECT_EQ(chk.reports()[0].sequence, 2u);
+    EXPECT_EQ(chk.reports()[0].size, sizeof(DmiString *));
+    EXPECT_TRUE(contains(chk.reports()[0].message, "overrun: the guard after block #2 (8 bytes)"))
+        << chk.reports()[0].message;
+
+    DmiFreeStringList(dst, chk);
+    EXPECT_EQ(chk.kinds(), (std::vector<DmiStatus>{DmiCheckErrOverrun, DmiCheckErrOverrun}));
+    EXPECT_EQ(chk.reports()[1].address, array);
+    EXPECT_EQ(chk.counts().liveBlocks, 0u);
+    DmiFreeStringList(src, DmiGetSysMemDsc(nullptr));
+}
+
+// ---------------------------------------------------- no false report
+
+// Every composite type: built rich, duplicated, copied into a fresh record,
+// compared, released. Over the heap and over a pool.
+template <class T>
+void roundTrip(DmiMemDsc *dsc) {
+    SCOPED_TRACE(Api<T>::name);
+    TreeBuilder build(dsc);
+    T *src = build.build<T>();
+    ASSERT_NE(src, nullptr);
+    T *dup = nullptr;
+    ASSERT_EQ(Api<T>::dup(&dup, src, dsc), DmiErrNone);
+    expectDeepEqual(src, dup);
+    uint32_t count = 0;
+    if constexpr (CountedList<T>) count = src->count;
+    T *copy = Api<T>::make(count, dsc, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(Api<T>::copy(copy, src, dsc), DmiErrNone);
+    expectDeepEqual(src, copy);
+    if constexpr (Api<T>::hasClear) {
+        EXPECT_EQ(Api<T>::clear(copy, dsc), DmiErrNone);
+    }
+    for (T *t : {src, dup, copy}) EXPECT_EQ(Api<T>::free(t, dsc), DmiErrNone);
+}
+
+template <class... T>
+void roundTripAll(DmiMemDsc *dsc, ::testing::Types<T...> *) {
+    (roundTrip<T>(dsc), ...);
+}
+
+TEST(CheckNoFalseReport, WholeApiOverTheHeapAndOverAPool) {
+    DmiMemDsc *pool = DmiCreatePoolMemDsc(nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    for (DmiMemDsc *under : {static_cast<DmiMemDsc *>(nullptr), pool}) {
+        SCOPED_TRACE(under ? "pool" : "heap");
+        Captured chk(under);
+        roundTripAll(chk, static_cast<CompositeTypes *>(nullptr));
+
+        // The leaves on their own, and a unicode text.
+        DmiString *u = DmiNewUnicodeString(reinterpret_cast<const uint16_t *>(u"wide"), chk, nullptr);
+        DmiOctetString *o = DmiNewOctetString(3, "\1\2\3", chk, nullptr);
+        DmiString *d = nullptr;
+        EXPECT_EQ(DmiDupString(&d, u, chk), DmiErrNone);
+        DmiTimestamp *ts = DmiNewTimestamp(chk, nullptr), *tsDup = nullptr;
+        EXPECT_EQ(DmiDupTimestamp(&tsDup, ts, chk), DmiErrNone);
+        DmiDataUnion *du = DmiNewDataUnion(chk, nullptr);
+        EXPECT_EQ(DmiFreeString(u, chk), DmiErrNone);
+        EXPECT_EQ(DmiFreeOctetString(o, chk), DmiErrNone);
+        EXPECT_EQ(DmiFreeString(d, chk), DmiErrNone);
+        EXPECT_EQ(DmiFreeTimestamp(ts, chk), DmiErrNone);
+        EXPECT_EQ(DmiFreeTimestamp(tsDup, chk), DmiErrNone);
+        EXPECT_EQ(DmiFreeDataUnion(du, chk), DmiErrNone);
+
+        EXPECT_EQ(DmiCheckVerify(chk.check()), DmiErrNone);
+        EXPECT_EQ(chk.counts().liveBlocks, 0u);
+        EXPECT_GT(chk.counts().allocations, 500u);
+        EXPECT_EQ(chk.destroy(), DmiErrNone);
+        for (const auto &r : chk.reports()) ADD_FAILURE() << r.message;
+    }
+    EXPECT_TRUE(poolBlocks(pool->context).empty()) << "every block went back to the pool";
+    DmiDestroyPoolMemDsc(pool);
+}
+
+// --------------------------------------------------------------- threads
+
+// The checker as the process default while threads allocate and release
+// (each its own blocks, and some of another thread's): the counters add up
+// and nothing is reported. Bounded: a fixed number of rounds.
+TEST(CheckThreads, DefaultUnderManyThreads) {
+    Captured chk(nullptr, "shared");
+    DefaultIs scope(chk);
+    constexpr int kThreads = 6, kRounds = 400;
+    std::vector<DmiString *> handOver(kThreads * kRounds, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &handOver] {
+            for (int i = 0; i < kRounds; ++i) {
+                DmiRowData *row = DmiNewRowData(nullptr, nullptr);
+                row->className = DmiNewString("Disk", nullptr, nullptr);
+                DmiFreeRowData(row, nullptr);
+                handOver[t * kRounds + i] = DmiNewString("x", nullptr, nullptr);
+            }
+        });
+    for (auto &th : threads) th.join();
+    threads.clear();
+    // Released by other threads than the ones that made them.
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &handOver] {
+            for (int i = 0; i < kRounds; ++i) DmiFreeString(handOver[((t + 1) % kThreads) * kRounds + i], nullptr);
+        });
+    for (auto &th : threads) th.join();
+    const DmiCheckCounts n = chk.counts();
+    EXPECT_EQ(n.allocations, uint64_t(kThreads) * kRounds * 5);
+    EXPECT_EQ(n.releases, n.allocations);
+    EXPECT_EQ(n.liveBlocks, 0u);
+    EXPECT_TRUE(chk.reports().empty());
+}
+
+// A report names the thread where the problem was found.
+TEST(CheckThreads, ReportNamesTheThread) {
+    Captured chk;
+    uint64_t mainThread = 0;
+    int x = 0;
+    DmiFree(&x, chk);
+    ASSERT_EQ(chk.reports().size(), 1u);
+    mainThread = chk.reports()[0].thread;
+    std::thread([&] {
+#if defined(__GLIBC__)
+        pthread_setname_np(pthread_self(), "worker");
+#endif
+        DmiFree(&x, chk);
+    }).join();
+    ASSERT_EQ(chk.reports().size(), 2u);
+    const auto &r = chk.reports()[1];
+    EXPECT_NE(r.thread, mainThread);
+    EXPECT_TRUE(contains(r.message, "(thread " + std::to_string(r.thread))) << r.message;
+#if defined(__GLIBC__)
+    EXPECT_EQ(r.threadName, "worker");
+    EXPECT_TRUE(contains(r.message, "\"worker\"")) << r.message;
+#endif
+}
+
+}  // namespace
