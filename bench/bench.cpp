@@ -6,9 +6,10 @@
 // into the table of ratios to the malloc floor.
 //
 // Alloc32/<path>: one 32-byte allocation and its release, single thread.
-// Threads/<path>/threads:N: the same pair on N threads (one shared pool for
-// the pool path, the null default for the library path); pairs per second
-// in items_per_second.
+// Threads/<path>/threads:N: 32-byte blocks in a ring of 8 on N threads,
+// through malloc, the null default, a pool per thread and one shared pool;
+// PoolLife/<path>/threads:N: creation and destruction of empty pools on N
+// threads. Pairs per second in items_per_second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -263,7 +264,7 @@ TREE_BENCHMARK(Tree_apr);
 
 // Set in main before any benchmark runs: no guarded statics in the loops.
 DmiMemDsc *g_sys;
-DmiPool g_pool;  // shared by every thread of the pool path
+DmiPool g_pool;  // shared by every thread of the shared-pool path
 
 void pairMalloc() {
     void *p = std::malloc(32);
@@ -300,11 +301,73 @@ BENCHMARK(pairs<pairNamed>)->Name("Alloc32/named");
 BENCHMARK(pairs<pairNull>)->Name("Alloc32/null");
 BENCHMARK(pairs<pairPool>)->Name("Alloc32/pool");
 
-#define THREAD_BENCHMARK(fn, name) \
-    BENCHMARK(pairs<fn>)->Name(name)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()
-THREAD_BENCHMARK(pairMalloc, "Threads/malloc");
-THREAD_BENCHMARK(pairNull, "Threads/null");
-THREAD_BENCHMARK(pairPool, "Threads/pool");
+// Threads/<path>/threads:N: every thread allocates and releases 32-byte
+// blocks in a ring of 8 (each step releases the oldest of its 8 live
+// blocks and allocates a new one), through malloc, the null default, a
+// pool of the thread's own, or one pool that every thread shares.
+struct RingMalloc {
+    static void *open() { return nullptr; }
+    static void close(void *) {}
+    static void *alloc(void *) { return std::malloc(32); }
+    static void release(void *p, void *) { std::free(p); }
+};
+struct RingNull {
+    static void *open() { return nullptr; }
+    static void close(void *) {}
+    static void *alloc(void *) { return DmiAlloc(32, nullptr, nullptr); }
+    static void release(void *p, void *) { DmiFree(p, nullptr); }
+};
+struct RingOwnPool {
+    static void *open() { return DmiCreatePool(); }
+    static void close(void *pool) { DmiDestroyPool(pool); }
+    static void *alloc(void *pool) { return DmiPoolAlloc(32, pool, nullptr); }
+    static void release(void *p, void *pool) { DmiPoolFree(p, pool); }
+};
+struct RingSharedPool : RingOwnPool {
+    static void *open() { return g_pool; }
+    static void close(void *) {}
+};
+
+template <class Path>
+void ring(benchmark::State &state) {
+    void *context = Path::open();
+    void *live[8];
+    for (void *&p : live) p = Path::alloc(context);
+    unsigned i = 0;
+    for (auto _ : state) {
+        i = (i + 1) & 7;
+        Path::release(live[i], context);
+        live[i] = Path::alloc(context);
+        benchmark::DoNotOptimize(live[i]);
+    }
+    for (void *p : live) Path::release(p, context);
+    Path::close(context);
+    state.SetItemsProcessed(state.iterations());
+}
+
+#define THREAD_BENCHMARK(path, name) \
+    BENCHMARK(ring<path>)->Name(name)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()
+THREAD_BENCHMARK(RingMalloc, "Threads/malloc");
+THREAD_BENCHMARK(RingNull, "Threads/null");
+THREAD_BENCHMARK(RingOwnPool, "Threads/own_pool");
+THREAD_BENCHMARK(RingSharedPool, "Threads/shared_pool");
+
+// PoolLife/<path>/threads:N: every thread creates an empty pool and
+// destroys it. The heap row makes and gives back a block of the pool
+// record's size, so the difference is the library's own part: chiefly the
+// fork registry's shard lock on the way in and out.
+void lifeHeap() {
+    void *p = std::malloc(191);  // PoolRecord and its alignment slack
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+}
+void lifePool() {
+    DmiPool pool = DmiCreatePool();
+    benchmark::DoNotOptimize(pool);
+    DmiDestroyPool(pool);
+}
+BENCHMARK(pairs<lifeHeap>)->Name("PoolLife/heap")->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(pairs<lifePool>)->Name("PoolLife/pool")->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
 }  // namespace
 

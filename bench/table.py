@@ -17,7 +17,10 @@ TREE_PATHS = [
 PAIRS = [("malloc", "malloc + free"), ("named", "DmiAlloc + DmiFree, named"),
          ("null", "DmiAlloc + DmiFree, null"), ("pool", "DmiPoolAlloc + DmiPoolFree")]
 THREADS = [("malloc", "malloc + free"), ("null", "DmiAlloc + DmiFree, null"),
-           ("pool", "DmiPoolAlloc + DmiPoolFree, one pool")]
+           ("own_pool", "DmiPoolAlloc + DmiPoolFree, a pool per thread"),
+           ("shared_pool", "DmiPoolAlloc + DmiPoolFree, one shared pool")]
+LIFE = [("heap", "malloc + free of a pool record's size"),
+        ("pool", "DmiCreatePool + DmiDestroyPool")]
 
 
 def main(path):
@@ -53,14 +56,25 @@ def main(path):
         if b and base:
             print(f"{label:52} {b['real_time']:7.1f} ns {b['real_time'] / base['real_time']:5.2f}x")
 
-    print("\nThreads: million pairs per second (all threads), and the ratio to malloc + free")
-    counts = sorted({int(n.rsplit(":", 1)[1]) for n in med if n.startswith("Threads/")})
+    threaded(med, "Threads", THREADS, "malloc",
+             "Threads, 32-byte blocks in a ring of 8: million pairs per second (all threads), ratio to malloc + free")
+    threaded(med, "PoolLife", LIFE, "heap",
+             "Pool creation + destruction: million per second (all threads), ratio to the heap's part")
+    own = [med.get(f"Threads/{k}/real_time/threads:{t}") for k in ("own_pool", "malloc") for t in (1, 8)]
+    if all(own):
+        print(f"\nA pool per thread, 8-thread over 1-thread throughput, relative to malloc's: "
+              f"{(own[1]['items_per_second'] / own[0]['items_per_second']) / (own[3]['items_per_second'] / own[2]['items_per_second']):.2f}")
+
+
+def threaded(med, family, paths, base, title):
+    print(f"\n{title}")
+    counts = sorted({int(n.rsplit(":", 1)[1]) for n in med if n.startswith(f"{family}/")})
     print(f"{'':52} " + " ".join(f"{f'{t} thr':>14}" for t in counts))
-    for key, label in THREADS:
+    for key, label in paths:
         cells = []
         for t in counts:
-            b = med.get(f"Threads/{key}/real_time/threads:{t}")
-            m = med.get(f"Threads/malloc/real_time/threads:{t}")
+            b = med.get(f"{family}/{key}/real_time/threads:{t}")
+            m = med.get(f"{family}/{base}/real_time/threads:{t}")
             if b and m:
                 cells.append(f"{b['items_per_second'] / 1e6:7.1f} {b['items_per_second'] / m['items_per_second']:5.2f}x")
             else:

@@ -463,9 +463,11 @@ TESSREL_API DmiMemDsc *TESSREL_CALL DmiGetSysMemDsc(DmiStatus *status);
 /* ------------------------------------------------------------------ pools */
 /* A pool remembers every block allocated from it, oldest first, so that the
  * blocks can be enumerated and all released at once. Its blocks, header
- * included, come from the heap. One process-wide lock guards the links of
- * every pool; it is held for a few pointer writes per call, and through a
- * whole DmiDestroyPool. */
+ * included, come from the heap. Each pool has a lock of its own, held for a
+ * few pointer writes per call and never while the heap or a descriptor's
+ * function runs: threads that use different pools never wait for each
+ * other, and no pool call takes a process-wide lock. A child of fork()
+ * finds every pool usable, whatever other threads were doing. */
 
 /**
  * DmiCreatePool - a new, empty pool.
@@ -480,8 +482,9 @@ TESSREL_API DmiPool TESSREL_CALL DmiCreatePool(void);
 /**
  * DmiDestroyPool - release every block still in the pool, oldest first, then
  *   the pool itself. The pool and every address it handed out become invalid.
- * @param pool the pool; must be valid (not null, not destroyed). No enumeration
- *             may be going on in it.
+ * @param pool the pool; null does nothing. Otherwise it must be valid (not
+ *             destroyed), and no enumeration or other call may be going on in
+ *             it.
  *
  * @return always DmiErrNone.
  */
@@ -510,7 +513,7 @@ TESSREL_API void *TESSREL_CALL DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStat
  *   DmiFreeFn.
  * @param block a block of this pool, not yet released; null does nothing and takes
  *              no lock.
- * @param pool  not consulted (the block's own links find its neighbours).
+ * @param pool  the block's own pool, whose lock guards the unlinking.
  *
  * @return always DmiErrNone.
  */
@@ -536,9 +539,9 @@ TESSREL_API DmiMemDsc *TESSREL_CALL DmiCreatePoolMemDsc(DmiErrorFn onError, DmiS
  * DmiDestroyPoolMemDsc - destroy a pool descriptor's pool with every block in
  *   it, then the descriptor. Replace it first where it is the default or parked
  *   in a slot.
- * @param dsc a descriptor of DmiCreatePoolMemDsc; must not be null.
+ * @param dsc a descriptor of DmiCreatePoolMemDsc; null does nothing.
  *
- * @return DmiErrNone.
+ * @return always DmiErrNone.
  */
 TESSREL_API DmiStatus TESSREL_CALL DmiDestroyPoolMemDsc(DmiMemDsc *dsc);
 

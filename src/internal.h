@@ -30,7 +30,7 @@ inline constexpr DmiStatus kNone = DmiErrNone;
 
 extern DmiMemDsc g_sysMemDsc;
 // One pointer, published with release and read with acquire: every later
-// call sees a change, and no default allocation queues on g_lock.
+// call sees a change, and no default allocation queues on a lock.
 extern std::atomic<DmiMemDsc *> g_defaultMemDsc;
 
 inline DmiMemDsc *resolve(DmiMemDsc *dsc) noexcept {
@@ -71,6 +71,19 @@ TESSREL_INLINE DmiStatus release(void *block, DmiMemDsc *dsc) noexcept {
     }
     return dsc->release(block, dsc->context);
 }
+
+// Hidden twins of exported functions that the library itself calls: the
+// calls stay direct and inlinable, while every address the library stores
+// or hands out is the exported function's own, the one any caller takes.
+TESSREL_HIDDEN DmiMemDsc *createMemDsc(DmiAllocFn allocate, DmiFreeFn release, DmiErrorFn onError, void *context,
+                                       DmiStatus *status) noexcept;
+TESSREL_HIDDEN DmiStatus destroyMemDsc(DmiMemDsc *dsc) noexcept;
+TESSREL_HIDDEN DmiPool createPool() noexcept;
+TESSREL_HIDDEN DmiStatus destroyPool(DmiPool pool) noexcept;
+TESSREL_HIDDEN void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept;
+TESSREL_HIDDEN DmiStatus poolFree(void *block, DmiPool pool) noexcept;
+TESSREL_HIDDEN extern DmiAllocFn g_poolAllocate;
+TESSREL_HIDDEN extern DmiFreeFn g_poolRelease;
 
 // A byte count that cannot be expressed in the 32-bit size of DmiAlloc is
 // refused before anything is allocated, as a heap would refuse it.

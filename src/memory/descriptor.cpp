@@ -9,14 +9,30 @@
 
 namespace tessrel::detail {
 
+// The exported functions' own addresses (the library links without
+// -Bsymbolic-functions): DmiGetSysMemDsc(NULL)->allocate == DmiSysAlloc in
+// every program, PIE or not.
 constinit DmiMemDsc g_sysMemDsc = {DmiSysAlloc, DmiSysFree, nullptr, nullptr};
 // The process default: one pointer, never null (it starts as the system
 // descriptor, and DmiSetDefaultMemDsc ignores null). It is stored with
-// release and loaded with acquire instead of being read under g_lock: a
+// release and loaded with acquire instead of being read under a lock: a
 // descriptor that one thread sets is seen, with its fields, by every later
-// call of any thread, and no default allocation of any thread queues on the
-// process-wide lock. g_lock guards pool links only.
+// call of any thread, and no default allocation of any thread queues on a
+// lock.
 constinit std::atomic<DmiMemDsc *> g_defaultMemDsc{&g_sysMemDsc};
+
+DmiMemDsc *createMemDsc(DmiAllocFn allocate, DmiFreeFn release, DmiErrorFn onError, void *context,
+                        DmiStatus *status) noexcept {
+    auto *dsc = static_cast<DmiMemDsc *>(std::malloc(sizeof(DmiMemDsc)));
+    if (dsc) *dsc = DmiMemDsc{allocate, release, onError, context};
+    if (status) *status = dsc ? DmiErrNone : DmiErrOutOfMemory;
+    return dsc;
+}
+
+DmiStatus destroyMemDsc(DmiMemDsc *dsc) noexcept {
+    std::free(dsc);
+    return DmiErrNone;
+}
 
 }  // namespace tessrel::detail
 
@@ -26,16 +42,10 @@ extern "C" {
 
 DmiMemDsc *DmiCreateMemDsc(DmiAllocFn allocate, DmiFreeFn release, DmiErrorFn onError, void *context,
                            DmiStatus *status) {
-    auto *dsc = static_cast<DmiMemDsc *>(std::malloc(sizeof(DmiMemDsc)));
-    if (dsc) *dsc = DmiMemDsc{allocate, release, onError, context};
-    if (status) *status = dsc ? DmiErrNone : DmiErrOutOfMemory;
-    return dsc;
+    return createMemDsc(allocate, release, onError, context, status);
 }
 
-DmiStatus DmiDestroyMemDsc(DmiMemDsc *dsc) {
-    std::free(dsc);
-    return DmiErrNone;
-}
+DmiStatus DmiDestroyMemDsc(DmiMemDsc *dsc) { return destroyMemDsc(dsc); }
 
 void *DmiAlloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) { return alloc(size, dsc, status); }
 

@@ -1,17 +1,48 @@
 // Memory pools: a pool is a LIST sentinel and every block a list node
-// followed by the caller's bytes. Blocks come from the heap; the heap work
-// runs outside g_lock, which guards only the links (and the whole of a
-// pool's creation and destruction).
+// followed by the caller's bytes. Blocks come from the heap, and the heap
+// work runs outside the pool's lock, which guards only the links.
+//
+// A lock per pool, not one for the process. One lock for every pool made
+// threads that each use a pool of their own (what the per-thread slots are
+// for) slower together than one thread alone: 8 such threads did 5 times
+// less work in all than one (0.03 times malloc's 8-thread throughput on
+// 32-byte blocks in a ring of 8; 0.5-0.64 times with a lock per pool,
+// bench/bench.cpp Threads/own_pool). Each pool's record carries its lock beside
+// its sentinel, on cache lines of its own, taken only by that pool's
+// operations, and under the same rules as ever: held for a few pointer
+// writes, never while a descriptor's function or the heap runs, never
+// entered while held. Creation and destruction take no process-wide lock;
+// they touch one shard of the fork registry (platform.h), which keeps every
+// pool's lock sound in a child of fork().
+#include <new>
+
 #include "memory/list/list.h"
 #include "platform/platform.h"
 
-using tessrel::platform::LockGuard;
+namespace platform = tessrel::platform;
+using namespace tessrel::detail;
 
 namespace {
 
 using tessrel::detail::kPoolHeader;
 static_assert(sizeof(ListNode) == 2 * sizeof(void *) && kPoolHeader >= sizeof(ListNode));
 static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
+
+constexpr size_t kLine = 64;
+
+// The pool handle is the record's sentinel. The sentinel and the lock share
+// the record's first line, which only this pool's operations touch; the
+// fork link, which neighbouring pools' creation and destruction write,
+// has a line of its own.
+struct alignas(kLine) PoolRecord {
+    ListNode blocks;  // first: the handle is its address
+    platform::Lock lock;
+    void *allocation;  // what the heap returned, for its release
+    platform::ForkLink fork;  // a line of its own where there is fork()
+};
+static_assert(offsetof(PoolRecord, blocks) == 0);
+
+PoolRecord *recordOf(DmiPool pool) noexcept { return static_cast<PoolRecord *>(pool); }
 
 ListNode *header(void *block) noexcept {
     return reinterpret_cast<ListNode *>(static_cast<char *>(block) - kPoolHeader);
@@ -25,79 +56,122 @@ void *enumResult(ListNode *node, DmiStatus *status) noexcept {
 
 }  // namespace
 
-extern "C" {
+namespace tessrel::detail {
 
-DmiPool DmiCreatePool(void) {
-    LockGuard guard;
-    return ListCreate();
+// A pool descriptor's functions, read from data: the exported functions'
+// own addresses, which a caller that compares a descriptor's allocate with
+// DmiPoolAlloc sees too. Taken in code, clang's -fno-semantic-interposition
+// would hand out the library's local address instead; a writable object of
+// external linkage is never folded into the code.
+constinit DmiAllocFn g_poolAllocate = DmiPoolAlloc;
+constinit DmiFreeFn g_poolRelease = DmiPoolFree;
+
+// The heap's blocks are aligned to 16 bytes at most: the record is placed
+// on the first whole line of a block a line longer, so no other pool's
+// record, nor the heap's own header of a neighbour, shares its lines.
+DmiPool createPool() noexcept {
+    void *raw = std::malloc(sizeof(PoolRecord) + kLine - 1);
+    if (!raw) return nullptr;
+    auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kLine - 1) & ~uintptr_t{kLine - 1});
+    new (r) PoolRecord{};
+    r->blocks.next = r->blocks.prev = &r->blocks;
+    r->allocation = raw;
+    platform::forkTrack(r->fork, r->lock);
+    return r;
 }
 
-DmiStatus DmiDestroyPool(DmiPool pool) {
-    auto *list = static_cast<ListNode *>(pool);
-    LockGuard guard;
-    // Oldest first; the links die with the pool, so none is undone.
-    for (ListNode *n = list->next; n != list;) {
+DmiStatus destroyPool(DmiPool pool) noexcept {
+    if (!pool) return DmiErrNone;
+    PoolRecord *r = recordOf(pool);
+    platform::forkUntrack(r->fork);
+    // Nobody else may use a pool that is being destroyed; one hold of its
+    // lock still orders every other thread's last change of the links before
+    // the walk. The blocks then go back to the heap outside any lock, oldest
+    // first; the links die with the pool, so none is undone.
+    ListNode *n;
+    {
+        platform::LockGuard guard(r->lock);
+        n = r->blocks.next;
+    }
+    while (n != &r->blocks) {
         ListNode *next = n->next;
         std::free(n);
         n = next;
     }
-    ListDestroy(list);
+    std::free(r->allocation);
     return DmiErrNone;
 }
 
-void *DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) {
+void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
     ListNode *node = nullptr;
     if (size <= UINT32_MAX - kPoolHeader) node = static_cast<ListNode *>(std::malloc(size + kPoolHeader));
     if (node) {
-        LockGuard guard;
-        ListAddTail(static_cast<ListNode *>(pool), node);
+        PoolRecord *r = recordOf(pool);
+        platform::LockGuard guard(r->lock);
+        ListAddTail(&r->blocks, node);
     }
     if (status) *status = node ? DmiErrNone : DmiErrOutOfMemory;
     return bytes(node);
 }
 
-DmiStatus DmiPoolFree(void *block, DmiPool pool) {
+DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     if (!block) return DmiErrNone;
     ListNode *node = header(block);
     {
-        LockGuard guard;
-        ListRemove(static_cast<ListNode *>(pool), node);
+        PoolRecord *r = recordOf(pool);
+        platform::LockGuard guard(r->lock);
+        ListRemove(&r->blocks, node);
     }
     std::free(node);
     return DmiErrNone;
 }
 
+}  // namespace tessrel::detail
+
+extern "C" {
+
+DmiPool DmiCreatePool(void) { return createPool(); }
+
+DmiStatus DmiDestroyPool(DmiPool pool) { return destroyPool(pool); }
+
+void *DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) { return poolAlloc(size, pool, status); }
+
+DmiStatus DmiPoolFree(void *block, DmiPool pool) { return poolFree(block, pool); }
+
 DmiMemDsc *DmiCreatePoolMemDsc(DmiErrorFn onError, DmiStatus *status) {
     DmiStatus st = DmiErrOutOfMemory;
     DmiMemDsc *dsc = nullptr;
-    if (DmiPool pool = DmiCreatePool()) {
-        dsc = DmiCreateMemDsc(DmiPoolAlloc, DmiPoolFree, onError, pool, &st);
-        if (!dsc) DmiDestroyPool(pool);
+    if (DmiPool pool = createPool()) {
+        dsc = createMemDsc(g_poolAllocate, g_poolRelease, onError, pool, &st);
+        if (!dsc) destroyPool(pool);
     }
     if (status) *status = st;
     return dsc;
 }
 
 DmiStatus DmiDestroyPoolMemDsc(DmiMemDsc *dsc) {
-    DmiStatus st = DmiDestroyPool(dsc->context);
-    DmiStatus st2 = DmiDestroyMemDsc(dsc);
+    if (!dsc) return DmiErrNone;
+    DmiStatus st = destroyPool(dsc->context);
+    DmiStatus st2 = destroyMemDsc(dsc);
     return st != DmiErrNone ? st : st2;
 }
 
 void *DmiGetFirstPoolBlock(DmiPool pool, DmiStatus *status) {
+    PoolRecord *r = recordOf(pool);
     ListNode *node;
     {
-        LockGuard guard;
-        node = ListFirst(static_cast<ListNode *>(pool));
+        platform::LockGuard guard(r->lock);
+        node = ListFirst(&r->blocks);
     }
     return enumResult(node, status);
 }
 
 void *DmiGetNextPoolBlock(void *block, DmiPool pool, DmiStatus *status) {
+    PoolRecord *r = recordOf(pool);
     ListNode *node;
     {
-        LockGuard guard;
-        node = ListNext(static_cast<ListNode *>(pool), header(block));
+        platform::LockGuard guard(r->lock);
+        node = ListNext(&r->blocks, header(block));
     }
     return enumResult(node, status);
 }

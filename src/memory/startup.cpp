@@ -108,7 +108,6 @@ int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved
 
 DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
     if (reason != kProcessAttach) return DmiErrNone;
-    platform::lockInit();  // first: the pool's creation takes the lock
     g_tlsIndex = allocIndex();
     if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
     g_threadSlotPool = createSlotPool();
@@ -131,11 +130,10 @@ DmiStatus DmiProcessDetach(uint32_t reason) noexcept {
             platform::tlsFree(g_tlsIndex);
             g_tlsIndex = platform::kNoTlsIndex;
         }
-        if (g_threadSlotPool) {  // before the lock goes: destruction takes it
+        if (g_threadSlotPool) {
             DmiDestroyPool(g_threadSlotPool);
             g_threadSlotPool = nullptr;
         }
-        platform::lockDestroy();
     }
     return DmiErrNone;
 }

@@ -21,54 +21,36 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
-
 #include "internal.h"
 #include "platform/platform.h"
 
 namespace tessrel::platform {
-namespace {
 
 // ---------------------------------------------------------------- lock
-// g_lock is a critical section: it spins before it blocks, which suits
-// holds of a few pointer writes (and DmiDestroyPool's longer one). A
-// critical section cannot be initialised statically, so it is made on
-// first use: by lockInit at process attach in the DLL, or by whichever call
-// comes first in a static library, whose constructors run in an order
-// nobody chooses. One acquire load per enter once it exists.
-// The spin count is the one Windows' own heap lock uses; on a pool
-// alloc/free loop under Wine, counts from 0 to 16000 measured alike (the
-// heap's own lock dominates there).
-constexpr DWORD kSpinCount = 4000;
-enum : LONG { kAbsent, kCreating, kReady };
-constinit CRITICAL_SECTION g_section{};
-constinit std::atomic<LONG> g_state{kAbsent};
-
-void ensureLock() noexcept {
-    if (g_state.load(std::memory_order_acquire) == kReady) return;
-    LONG expected = kAbsent;
-    if (g_state.compare_exchange_strong(expected, kCreating, std::memory_order_acquire)) {
-        // Cannot fail since Windows Vista.
-        InitializeCriticalSectionAndSpinCount(&g_section, kSpinCount);
-        g_state.store(kReady, std::memory_order_release);
-        return;
+// The sleep of a pool lock's waiter (platform.h has the spin before it).
+// KERNEL32 has no wait on an address (WaitOnAddress lives in
+// api-ms-win-core-synch, which the DLL does not import): a sleeper gives
+// its time slice away, to the holder first if it is ready, and after a
+// while sleeps a tick at a time. Holds are a few pointer writes, so a
+// sleeper rarely gets this far.
+//
+// Chosen by measurement under Wine (pool-like link and unlink of heap
+// blocks in a ring of 8, million pairs per second, three runs on a busy
+// machine): one thread, this word 15.2/9.5/15.9, a critical section with
+// a spin count of 4000 15.2/6.8/13.1, an SRW lock 8.5/4.8/8.6; 8 threads
+// each with its own lock 3.2/3.8/1.3, 2.1/1.3/0.7, 1.9/1.3/0.4; 8 threads on
+// one lock 2.0/0.8/0.3, 1.8/0.4/0.3, 2.3/0.3/0.3 (the heap's own lock
+// bounds every multi-threaded row there). The word is never slower, needs
+// no creation or deletion, and keeps the enter and leave inline.
+void lockSleep(Lock &lock) noexcept {
+    for (unsigned round = 0; lock.word.load(std::memory_order_relaxed) == 2; ++round) {
+        if (round < 64)
+            SwitchToThread();
+        else
+            Sleep(1);
     }
-    while (g_state.load(std::memory_order_acquire) != kReady) SwitchToThread();
 }
-
-}  // namespace
-
-void lockInit() noexcept { ensureLock(); }
-void lockEnter() noexcept {
-    ensureLock();
-    EnterCriticalSection(&g_section);
-}
-void lockLeave() noexcept { LeaveCriticalSection(&g_section); }
-void lockDestroy() noexcept {
-    if (g_state.load(std::memory_order_acquire) != kReady) return;
-    DeleteCriticalSection(&g_section);
-    g_state.store(kAbsent, std::memory_order_release);
-}
+void lockWake(Lock &) noexcept {}
 // ------------------------------------------------------------ end of lock
 
 // TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.

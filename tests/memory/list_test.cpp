@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace tessrel::detail;
 using Nodes = std::vector<ListNode *>;
 
 // The ring holds exactly `members`, in order: following next from the

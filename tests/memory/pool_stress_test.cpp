@@ -1,7 +1,9 @@
 // Pools shared between threads: allocation, release and enumeration racing
-// on the same pools (directly and through a pool descriptor), while other
-// pools are created and destroyed; bounded by operation counts. Afterwards
-// each pool's enumeration must hold exactly the blocks still allocated, each
+// on the same pools (directly and through a pool descriptor), while each
+// thread also works a pool of its own, parked in one of its slots, and
+// other pools are created and destroyed, and short-lived threads make and
+// drop slot tables; bounded by operation and thread counts. Afterwards each
+// pool's enumeration must hold exactly the blocks still allocated, each
 // thread's in its own allocation order, with their bytes intact.
 //
 // The one rule callers must keep is that nobody releases the block an
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,6 +31,7 @@ constexpr int kThreads = 8;
 constexpr int kOps = 3000;         // per thread
 constexpr size_t kMaxLive = 48;    // per thread, to keep walks short
 constexpr size_t kMaxBlocks = kThreads * kOps;
+constexpr int kChurnThreads = 100;
 
 struct Shared {
     DmiPool pool = nullptr;
@@ -59,17 +63,34 @@ public:
     Worker(int id, std::vector<Shared> &pools) : id_(id), pools_(pools), rng_{0x9E3779B9u * (id + 1)} {}
 
     void run() {
+        // A pool of the thread's own, reached through its slot each time.
+        const uint32_t slot = static_cast<uint32_t>(id_) % 16;
+        DmiMemDsc *own = DmiCreatePoolMemDsc(nullptr, nullptr);
+        if (!own || DmiSetMemDsc(own, slot) != DmiErrNone) {
+            ++failures;
+            return;
+        }
+        std::vector<void *> ownLive;  // oldest first
         for (int op = 0; op < kOps; ++op) {
             const uint32_t r = rng_.next() % 100;
             if (r < 2)
                 privatePool();
-            else if (r < 10)
+            else if (r < 30)
+                ownStep(ownLive, slot);
+            else if (r < 35)
                 walk(static_cast<int>(rng_.next() % pools_.size()));
-            else if (r < 55 && live_.size() < kMaxLive)
+            else if (r < 68 && live_.size() < kMaxLive)
                 allocate();
             else if (!live_.empty())
                 release(rng_.next() % live_.size());
         }
+        // The thread's own pool holds exactly its blocks, in order.
+        std::vector<void *> met;
+        for (void *b = DmiGetFirstPoolBlock(own->context, nullptr); b && met.size() <= ownLive.size();
+             b = DmiGetNextPoolBlock(b, own->context, nullptr))
+            met.push_back(b);
+        if (met != ownLive) ++failures;
+        if (DmiSetMemDsc(nullptr, slot) != DmiErrNone || DmiDestroyPoolMemDsc(own) != DmiErrNone) ++failures;
     }
 
     const std::vector<Block> &live() const { return live_; }
@@ -128,8 +149,23 @@ private:
         }
     }
 
-    // Creation and destruction hold g_lock through their heap work, racing
-    // the shared pools' shorter holds.
+    // A block more in the thread's own pool, through the descriptor in its
+    // slot; past a few, the oldest goes.
+    void ownStep(std::vector<void *> &ownLive, uint32_t slot) {
+        DmiMemDsc *own = DmiGetMemDsc(slot, nullptr);
+        void *p = own ? DmiAlloc(16, own, nullptr) : nullptr;
+        if (!p) {
+            ++failures;
+            return;
+        }
+        ownLive.push_back(p);
+        if (ownLive.size() > 8) {
+            if (DmiFree(ownLive.front(), own) != DmiErrNone) ++failures;
+            ownLive.erase(ownLive.begin());
+        }
+    }
+
+    // Creation and destruction race the other pools' use and each other.
     void privatePool() {
         DmiPool p = DmiCreatePool();
         if (!p) {
@@ -200,11 +236,31 @@ TEST(PoolStress, SharedPoolsHoldExactlyTheLiveBlocks) {
     std::vector<Worker> workers;
     workers.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) workers.emplace_back(i, pools);
+    std::atomic<int> churnFailures{0};
     {
         std::vector<std::thread> threads;
         for (Worker &w : workers) threads.emplace_back([&w] { w.run(); });
+        // Slot tables come and go: each short thread parks a pool
+        // descriptor, allocates through it and ends, giving its table back
+        // to the slot pool that the workers' tables live in.
+        threads.emplace_back([&churnFailures] {
+            for (int i = 0; i < kChurnThreads; ++i)
+                std::thread([&churnFailures, i] {
+                    DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, nullptr);
+                    const auto slot = static_cast<uint32_t>(i % 16);
+                    if (!dsc || DmiSetMemDsc(dsc, slot) != DmiErrNone) {
+                        ++churnFailures;
+                        return;
+                    }
+                    for (int k = 0; k < 20; ++k)
+                        if (!DmiAlloc(24, DmiGetMemDsc(slot, nullptr), nullptr)) ++churnFailures;
+                    if (DmiSetMemDsc(nullptr, slot) != DmiErrNone || DmiDestroyPoolMemDsc(dsc) != DmiErrNone)
+                        ++churnFailures;
+                }).join();
+        });
         for (std::thread &t : threads) t.join();
     }
+    EXPECT_EQ(churnFailures.load(), 0);
     size_t live = 0;
     for (const Worker &w : workers) {
         EXPECT_EQ(w.failures, 0) << "worker " << w.id();

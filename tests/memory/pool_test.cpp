@@ -5,7 +5,7 @@
 // Where glibc's heap is the one in use (no sanitizer runtime replacing it),
 // this binary puts its own malloc and free in front of glibc's, so that a
 // test can see every heap call the pool makes, make the heap refuse large
-// requests, and check from inside a heap call that g_lock is free.
+// requests, and check from inside a heap call that no library lock is held.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +32,8 @@
 #endif
 #if defined(__GLIBC__) && !defined(POOL_TEST_SANITIZED)
 #  define POOL_TEST_HEAP_HOOK 1
+#  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 using tessrel::test::Call;
@@ -66,18 +68,19 @@ std::vector<void *> blocksOf(DmiPool pool) {
 
 namespace heap {
 
-// A small probe thread takes one step of an enumeration (which enters
-// g_lock) when asked; asked from inside a heap call, it finishes only if the
-// caller does not hold g_lock there.
+// A small probe thread that, when asked, takes every lock the library has:
+// it forks, and the library's fork handler enters every pool's lock and
+// every registry shard's before the copy (the child exits at once). Asked
+// from inside a heap call, it finishes only if the caller holds none of
+// them there.
 class LockProbe {
 public:
-    LockProbe() : pool_(DmiCreatePool()), thread_([this] { run(); }) {}
+    LockProbe() : thread_([this] { run(); }) {}
     ~LockProbe() {
         state_.store(kQuit);
         thread_.join();
-        DmiDestroyPool(pool_);
     }
-    // False if the probe could not enter g_lock within a generous bound
+    // False if the probe could not take the locks within a generous bound
     // (a correct caller lets it through at once).
     bool lockIsFree() {
         state_.store(kAsked);
@@ -98,11 +101,14 @@ private:
                 std::this_thread::yield();
                 continue;
             }
-            DmiGetFirstPoolBlock(pool_, nullptr);
+#ifdef POOL_TEST_HEAP_HOOK
+            const pid_t child = fork();
+            if (child == 0) _exit(0);
+            if (child > 0) waitpid(child, nullptr, 0);
+#endif
             state_.store(kDone);
         }
     }
-    DmiPool pool_;
     std::atomic<int> state_{kIdle};
     std::thread thread_;
 };
@@ -118,7 +124,7 @@ struct Log {
     size_t lastRequest;   // the size of the latest one
     size_t refuseAbove;   // malloc refuses larger requests
     LockProbe *probe;     // asked inside every malloc and free
-    size_t lockHeld;      // heap calls during which g_lock was held
+    size_t lockHeld;      // heap calls during which a library lock was held
 };
 
 // Only the thread that arms the hook is watched; the hook itself allocates
@@ -288,9 +294,13 @@ TEST_F(PoolTest, ReleaseFromAnywhere) {
     }
 }
 
+// Null is released like everywhere else in the library: nothing happens,
+// and the result is DmiErrNone (a null pool or descriptor once crashed).
 TEST_F(PoolTest, ReleasingNullChangesNothing) {
     void *x = alloc(8);
     EXPECT_EQ(DmiPoolFree(nullptr, pool), DmiErrNone);
+    EXPECT_EQ(DmiDestroyPool(nullptr), DmiErrNone);
+    EXPECT_EQ(DmiDestroyPoolMemDsc(nullptr), DmiErrNone);
     EXPECT_EQ(blocksOf(pool), (std::vector<void *>{x}));
 }
 
@@ -364,27 +374,42 @@ TEST(Pool, DestroyWithBlocksLeftReturnsEveryHeapBlock) {
     EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " heap block(s) of the pool left";
 }
 
-// Allocation and release do their heap work outside g_lock; a probe thread
-// enters it from inside each heap call.
-TEST(Pool, HeapCallsOfAllocAndFreeRunOutsideTheLock) {
+// Every heap call of every pool operation runs with no library lock held:
+// the probe takes them all from inside each heap call. Creation and
+// destruction included, of a pool with blocks left, and of other pools'
+// neighbours in the registry.
+TEST(Pool, HeapCallsRunOutsideEveryLock) {
     REQUIRE_HEAP_HOOK();
-    DmiPool pool = DmiCreatePool();
-    ASSERT_NE(pool, nullptr);
     heap::LockProbe probe;
+    DmiPool other = DmiCreatePool();  // a live neighbour whose lock is taken too
+    ASSERT_NE(other, nullptr);
     DmiStatus st = kUnset;
-    void *b;
+    void *b = nullptr;
     {
         heap::Watch watch;
         heap::g_log.probe = &probe;
-        b = DmiPoolAlloc(16, pool, &st);
-        DmiPoolFree(b, pool);
+        DmiPool pool = DmiCreatePool();
+        if (pool) {
+            b = DmiPoolAlloc(16, pool, &st);
+            DmiPoolFree(b, pool);
+            DmiPoolAlloc(24, pool, &st);
+            DmiPoolAlloc(8, other, &st);
+            DmiDestroyPool(pool);
+        }
+        if (DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, &st)) {
+            DmiFree(DmiAlloc(40, dsc, &st), dsc);
+            DmiAlloc(40, dsc, &st);
+            DmiDestroyPoolMemDsc(dsc);
+        }
         heap::g_log.probe = nullptr;
     }
     EXPECT_NE(b, nullptr);
-    EXPECT_EQ(heap::g_log.requests, 1u);
-    EXPECT_EQ(heap::g_log.nGiven, 1u);
-    EXPECT_EQ(heap::g_log.lockHeld, 0u) << "g_lock held during a heap call";
-    EXPECT_EQ(DmiDestroyPool(pool), DmiErrNone);
+    // The pool's record and 2 blocks, one block of the other pool, the
+    // descriptor's pool, record and 2 blocks; all back but the other's.
+    EXPECT_EQ(heap::g_log.requests, 8u);
+    EXPECT_EQ(heap::g_log.nGiven, 7u);
+    EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
+    EXPECT_EQ(DmiDestroyPool(other), DmiErrNone);
 }
 
 // ------------------------------------------------------ pool descriptors

@@ -1,6 +1,8 @@
 // LIST: the operations that touch the heap or walk the whole list.
 #include "memory/list/list.h"
 
+namespace tessrel::detail {
+
 ListNode *ListCreate() noexcept {
     auto *s = static_cast<ListNode *>(std::malloc(sizeof(ListNode)));
     if (s) s->next = s->prev = s;
@@ -16,3 +18,5 @@ int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept {
     }
     return 0;
 }
+
+}  // namespace tessrel::detail

@@ -10,9 +10,15 @@
 //
 // No operation checks its arguments and none takes a lock: a caller that
 // shares a list between threads serialises every operation on it.
+//
+// The names are the module's own but live in tessrel::detail with C++
+// linkage, so that a static link with a program of its own List... names
+// clashes with nothing.
 #pragma once
 
 #include "internal.h"
+
+namespace tessrel::detail {
 
 struct ListNode {
     ListNode *next;
@@ -65,3 +71,5 @@ inline ListNode *ListFirst(ListNode *list) noexcept { return list->next == list 
 inline ListNode *ListLast(ListNode *list) noexcept { return list->prev == list ? nullptr : list->prev; }
 inline ListNode *ListNext(ListNode *list, ListNode *n) noexcept { return n->next == list ? nullptr : n->next; }
 inline ListNode *ListPrev(ListNode *list, ListNode *n) noexcept { return n->prev == list ? nullptr : n->prev; }
+
+}  // namespace tessrel::detail

@@ -1,0 +1,186 @@
+// fork() while other threads are inside pool calls: long destructions of
+// big pools, short allocation and release pairs on their own and on shared
+// pools, slot tables and pool descriptors coming and going. Each child must
+// find every lock free and the pools whole: it creates pools, allocates,
+// parks a pool descriptor in a slot and reads it back, duplicates a record
+// tree through it and releases it, destroys its pools and ends normally
+// (half the children through exit(), which runs the library's shut-down,
+// half through _exit()), reporting through a pipe. A child that hangs is killed and fails the test;
+// the fork count is bounded. No fork on Windows.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#  include <signal.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+
+#  include <atomic>
+#  include <cstdio>
+#  include <cstdlib>
+#  include <chrono>
+#  include <thread>
+#  include <vector>
+
+#  include "../../bench/reference_tree.h"
+#  include "tessrel.h"
+
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#    define FORK_TEST_SANITIZED 1
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#      define FORK_TEST_SANITIZED 1
+#    endif
+#  endif
+
+namespace {
+
+constexpr int kForks = 24;
+constexpr auto kChildTimeout = std::chrono::seconds(20);
+
+// Every block of a pool, counted by enumeration; -1 if it does not end.
+long countBlocks(DmiPool pool) {
+    long n = 0;
+    for (void *b = DmiGetFirstPoolBlock(pool, nullptr); b; b = DmiGetNextPoolBlock(b, pool, nullptr))
+        if (++n > 1000000) return -1;
+    return n;
+}
+
+// What a child does; its exit status says which step failed (0: none).
+// `busy` are the pools that the parent's threads were using at the fork.
+int childWork(const DmiMultiRowData *source, const std::vector<DmiPool> &busy) {
+    for (DmiPool p : busy) {
+        const long before = countBlocks(p);
+        void *b = DmiPoolAlloc(8, p, nullptr);
+        if (!b || countBlocks(p) != before + 1) return 30;
+        DmiPoolFree(b, p);
+        if (countBlocks(p) != before) return 31;
+    }
+    DmiPool pools[4];
+    for (DmiPool &p : pools) {
+        p = DmiCreatePool();
+        if (!p) return 10;
+        for (uint32_t i = 0; i < 100; ++i)
+            if (!DmiPoolAlloc(24 + i, p, nullptr)) return 11;
+    }
+    DmiStatus st = DmiErrOutOfMemory;
+    DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, &st);
+    if (!dsc || st != DmiErrNone) return 12;
+    if (DmiSetMemDsc(dsc, 3) != DmiErrNone) return 13;
+    if (DmiGetMemDsc(3, &st) != dsc || st != DmiErrNone) return 14;
+    DmiMultiRowData *copy = nullptr;
+    if (DmiDupMultiRowData(&copy, source, DmiGetMemDsc(3, nullptr)) != DmiErrNone || !copy) return 15;
+    if (copy->count != source->count) return 16;
+    if (DmiFreeMultiRowData(copy, dsc) != DmiErrNone) return 17;
+    if (DmiGetFirstPoolBlock(dsc->context, &st) != nullptr || st != DmiErrNoMoreBlocks) return 18;
+    if (DmiSetMemDsc(nullptr, 3) != DmiErrNone) return 19;
+    if (DmiDestroyPoolMemDsc(dsc) != DmiErrNone) return 20;
+    for (DmiPool p : pools)
+        if (DmiDestroyPool(p) != DmiErrNone) return 21;
+    return 0;
+}
+
+// The child's result (what it wrote to the pipe, 0: success), or -1 if it
+// did not end within the bound (it is killed), -2 if it did not end
+// normally or wrote nothing. The exit status is not the result: under
+// valgrind it reports the blocks of the parent's other threads, which the
+// child inherits without the threads that would free them.
+int awaitChild(pid_t child, int pipeEnd) {
+    const auto deadline = std::chrono::steady_clock::now() + kChildTimeout;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child) {
+            unsigned char result = 0xFF;
+            if (!WIFEXITED(status) || read(pipeEnd, &result, 1) != 1) return -2;
+            return result;
+        }
+        if (r < 0) return -2;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
+#  ifdef FORK_TEST_SANITIZED
+    // The heaps of these sanitizer runtimes (GCC 12's ASan and TSan) take no
+    // lock around fork(): a child now and then hangs in their malloc when
+    // another thread was inside one (seen in gdb), whatever the library
+    // does. glibc's heap, which the library wraps, is fork-safe; valgrind
+    // runs this test.
+    GTEST_SKIP() << "the sanitizer's heap is not fork-safe with threads";
+#  endif
+    DmiMultiRowData *source = refTreeMake(20, DmiGetSysMemDsc(nullptr), nullptr);
+    ASSERT_NE(source, nullptr);
+    // The shared pool first, then one of each pair thread's own.
+    std::vector<DmiPool> busy(4);
+    for (DmiPool &p : busy) {
+        p = DmiCreatePool();
+        ASSERT_NE(p, nullptr);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> work{0};
+    std::vector<std::thread> threads;
+
+    // Long destructions: a pool of many blocks, destroyed whole.
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                DmiPool p = DmiCreatePool();
+                for (int i = 0; p && i < 20000; ++i) DmiPoolAlloc(32, p, nullptr);
+                DmiDestroyPool(p);
+                ++work;
+            }
+        });
+    // Short pairs, on a pool of the thread's own and on the shared one.
+    for (int t = 1; t <= 3; ++t)
+        threads.emplace_back([&, own = busy[t]] {
+            while (!stop.load()) {
+                for (DmiPool p : {own, busy[0]}) DmiPoolFree(DmiPoolAlloc(32, p, nullptr), p);
+                ++work;
+            }
+        });
+    // Slot tables and pool descriptors coming and going with their threads.
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            std::thread([&] {
+                DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, nullptr);
+                DmiSetMemDsc(dsc, 0);
+                for (int i = 0; i < 50; ++i) DmiAlloc(16, DmiGetMemDsc(0, nullptr), nullptr);
+                DmiSetMemDsc(nullptr, 0);
+                DmiDestroyPoolMemDsc(dsc);
+            }).join();
+            ++work;
+        }
+    });
+
+    for (int i = 0; i < kForks; ++i) {
+        const long before = work.load();
+        while (work.load() < before + 2) std::this_thread::yield();  // every fork lands among calls
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        fflush(nullptr);  // a child that exit()s writes nothing twice
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto r = static_cast<unsigned char>(childWork(source, busy));
+            if (write(result[1], &r, 1) != 1) _exit(2);
+            if (i % 2) exit(0);
+            _exit(0);
+        }
+        EXPECT_EQ(awaitChild(child, result[0]), 0)
+            << "fork " << i << " (-1: the child hung and was killed; -2: it crashed)";
+        close(result[0]);
+        close(result[1]);
+    }
+    stop.store(true);
+    for (auto &t : threads) t.join();
+    for (DmiPool p : busy) EXPECT_EQ(DmiDestroyPool(p), DmiErrNone);
+    DmiFreeMultiRowData(source, DmiGetSysMemDsc(nullptr));
+}
+
+}  // namespace
+#endif
