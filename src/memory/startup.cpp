@@ -37,7 +37,9 @@ constinit DmiPool g_threadSlotPool = nullptr;
 constinit std::atomic<bool> g_exiting{false};
 constinit std::atomic<bool> g_exitWatchedAtTable{false};
 
-extern "C" void noteExit(void *) { g_exiting.store(true, std::memory_order_relaxed); }
+// C++ linkage on purpose: an extern "C" name stays a global symbol of the
+// static archive even in this unnamed namespace.
+void noteExit(void *) { g_exiting.store(true, std::memory_order_relaxed); }
 }  // namespace
 
 #if !defined(_WIN32)
