@@ -513,7 +513,8 @@ TESSREL_API void *TESSREL_CALL DmiPoolAlloc(uint32_t size, DmiPool pool, DmiStat
  *   DmiFreeFn.
  * @param block a block of this pool, not yet released; null does nothing and takes
  *              no lock.
- * @param pool  the block's own pool, whose lock guards the unlinking.
+ * @param pool  the block's own pool, whose lock guards the unlinking; it must
+ *              be that pool (a descriptor passes its context, which is).
  *
  * @return always DmiErrNone.
  */
