@@ -10,8 +10,9 @@
 // One arena serves one thread at a time (it takes no lock). Blocks are
 // aligned as the heap aligns its own (alignof(std::max_align_t)). A block
 // larger than a quarter of a chunk gets a chunk of its own, so the current
-// chunk's room is not wasted. A chunk the source refuses makes the allocation
-// fail with DmiErrOutOfMemory (and the descriptor's onError, if given, runs).
+// chunk's room is not wasted. A chunk the source refuses, or a size whose
+// block size_t cannot express, makes the allocation fail with
+// DmiErrOutOfMemory (and the descriptor's onError, if given, runs).
 //
 // C++17, header-only, no exceptions; needs nothing but the C runtime.
 /**
@@ -100,9 +101,11 @@ private:
 
     static void *TESSREL_CALL allocateFn(uint32_t size, void *context, DmiStatus *status) noexcept {
         auto *a = static_cast<ArenaMemDsc *>(context);
-        // Zero bytes still get a block of their own address.
+        // Zero bytes still get a block of their own address. Where size_t
+        // is 32 bits the rounding wraps to 0 for the last kAlign - 1 sizes:
+        // need - 1 then passes no room, and grow refuses it.
         std::size_t need = ((size ? std::size_t{size} : 1) + kAlign - 1) & ~(kAlign - 1);
-        if (need <= static_cast<std::size_t>(a->end_ - a->cur_)) {
+        if (need - 1 < static_cast<std::size_t>(a->end_ - a->cur_)) {
             void *p = a->cur_;
             a->cur_ += need;
             return p;
@@ -120,8 +123,9 @@ private:
         // keeps serving the small ones.
         bool own = need > chunkBytes_ / 4;
         std::size_t bytes = own ? kHeader + need : chunkBytes_;
-        auto *c = need <= SIZE_MAX - kHeader ? static_cast<Chunk *>(source_.allocate(bytes, source_.context))
-                                             : nullptr;
+        auto *c = need != 0 && need <= SIZE_MAX - kHeader
+                      ? static_cast<Chunk *>(source_.allocate(bytes, source_.context))
+                      : nullptr;
         if (!c) {
             if (status) *status = DmiErrOutOfMemory;
             return nullptr;

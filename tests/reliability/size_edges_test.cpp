@@ -1,6 +1,7 @@
 // Sizes at the edges of the 32-bit counts: list counts whose arrays reach or
 // pass 2^32 bytes (counts up to 2^31 and beyond), byte counts near 2^32 for
-// octet strings, copies, dispatch and pools, and zero counts and sizes.
+// octet strings, copies, dispatch, pools and arenas, and zero counts and
+// sizes.
 // Nothing here allocates gigabytes: a descriptor that refuses every large
 // request records what was asked of it, and the pool refuses sizes whose
 // header would not fit before it calls the heap.
@@ -12,6 +13,7 @@
 
 #include "internal.h"
 #include "support/trees.h"
+#include "tessrel_arena.hpp"
 
 namespace {
 
@@ -303,6 +305,51 @@ TEST(PoolSizes, RefusalThroughAPoolDescriptor) {
     EXPECT_EQ(g_poolErrors, 2);
     EXPECT_TRUE(poolBlocks(pd->context).empty());
     EXPECT_EQ(DmiDestroyPoolMemDsc(pd), DmiErrNone);
+}
+
+// ----------------------------------------------------------------- arenas
+
+// Rounding a size up to the arena's alignment must not wrap where size_t is
+// 32 bits: every size whose rounded block (or own chunk) cannot be expressed
+// is refused with DmiErrOutOfMemory and onError, on a fresh arena and on one
+// with room left, and the arena stays usable. The source refuses anything
+// above 1 MiB, so a 64-bit target refuses through it.
+TEST(ArenaSizes, HugeRequestsAreRefused) {
+    struct Source {
+        std::vector<size_t> asked;
+        static void *allocate(size_t bytes, void *context) {
+            static_cast<Source *>(context)->asked.push_back(bytes);
+            return bytes > (1u << 20) ? nullptr : std::malloc(bytes);
+        }
+        static void release(void *chunk, void *) { std::free(chunk); }
+    };
+    constexpr uint32_t kAlign = tessrel::ArenaMemDsc::kAlign;
+    for (bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh arena" : "arena with room");
+        Source source;
+        g_poolErrors = 0;
+        tessrel::ArenaMemDsc arena(4096, {Source::allocate, Source::release, &source}, countPoolError);
+        void *before = fresh ? nullptr : DmiAlloc(8, arena, nullptr);
+        for (uint32_t size : {UINT32_MAX, UINT32_MAX - (kAlign - 2), 0xFFFFFFF8u, UINT32_MAX - (kAlign - 1),
+                              0x80000001u}) {
+            SCOPED_TRACE(size);
+            DmiStatus st = 0;
+            g_poolError = 0;
+            EXPECT_EQ(DmiAlloc(size, arena, &st), nullptr);
+            EXPECT_EQ(st, DmiErrOutOfMemory);
+            EXPECT_EQ(g_poolError, DmiErrOutOfMemory);
+        }
+        EXPECT_EQ(g_poolErrors, 5);
+        for (size_t bytes : source.asked) EXPECT_TRUE(bytes > (1u << 20) || bytes == 4096) << bytes;
+        DmiStatus st = 1;
+        auto *next = static_cast<char *>(DmiAlloc(8, arena, &st));
+        EXPECT_EQ(st, DmiErrNone);
+        ASSERT_NE(next, nullptr);
+        if (before) {
+            EXPECT_EQ(next, static_cast<char *>(before) + kAlign);
+        }
+        std::memset(next, 1, 8);
+    }
 }
 
 }  // namespace
