@@ -16,6 +16,7 @@
 // pool's lock sound in a child of fork().
 #include <new>
 
+#include "memory/batch.h"
 #include "memory/list/list.h"
 #include "platform/platform.h"
 
@@ -38,6 +39,7 @@ struct alignas(kLine) PoolRecord {
     ListNode blocks;  // first: the handle is its address
     platform::Lock lock;
     void *allocation;  // what the heap returned, for its release
+    const DmiMemDsc *descriptor;  // the one DmiCreatePoolMemDsc made for it
     platform::ForkLink fork;  // a line of its own where there is fork()
 };
 static_assert(offsetof(PoolRecord, blocks) == 0);
@@ -48,6 +50,10 @@ ListNode *header(void *block) noexcept {
     return reinterpret_cast<ListNode *>(static_cast<char *>(block) - kPoolHeader);
 }
 void *bytes(ListNode *node) noexcept { return node ? reinterpret_cast<char *>(node) + kPoolHeader : nullptr; }
+
+ListNode *newBlock(uint32_t size) noexcept {
+    return size <= UINT32_MAX - kPoolHeader ? static_cast<ListNode *>(std::malloc(size + kPoolHeader)) : nullptr;
+}
 
 void *enumResult(ListNode *node, DmiStatus *status) noexcept {
     if (status) *status = node ? DmiErrNone : DmiErrNoMoreBlocks;
@@ -103,8 +109,7 @@ DmiStatus destroyPool(DmiPool pool) noexcept {
 }
 
 void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
-    ListNode *node = nullptr;
-    if (size <= UINT32_MAX - kPoolHeader) node = static_cast<ListNode *>(std::malloc(size + kPoolHeader));
+    ListNode *node = newBlock(size);
     if (node) {
         PoolRecord *r = recordOf(pool);
         platform::LockGuard guard(r->lock);
@@ -126,6 +131,48 @@ DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     return DmiErrNone;
 }
 
+// ------------------------------------------------------------ batches
+
+bool isPoolMemDsc(const DmiMemDsc *dsc) noexcept {
+    // A descriptor with the pool's functions names a pool in its context
+    // (DmiPoolAlloc would use it as one), so its record may be read.
+    return dsc->allocate == g_poolAllocate && dsc->release == g_poolRelease && dsc->context &&
+           recordOf(dsc->context)->descriptor == dsc;
+}
+
+PoolBatch::PoolBatch(const DmiMemDsc *pool) noexcept
+    : dsc_{allocate, release, pool->onError, this}, pool_(pool->context), made_{&made_, &made_} {}
+
+void *PoolBatch::allocate(uint32_t size, void *context, DmiStatus *status) noexcept {
+    auto *b = static_cast<PoolBatch *>(context);
+    if (b->released_) b->settle(false);  // the heap's order: released blocks go first
+    ListNode *node = newBlock(size);
+    if (node) ListAddTail(&b->made_, node);
+    if (status) *status = node ? DmiErrNone : DmiErrOutOfMemory;
+    return bytes(node);
+}
+
+DmiStatus PoolBatch::release(void *block, void *context) noexcept {
+    auto *b = static_cast<PoolBatch *>(context);
+    if (!block) return DmiErrNone;
+    b->gone_[b->released_++] = header(block);
+    if (b->released_ == kHold) b->settle(false);
+    return DmiErrNone;
+}
+
+// A released block is in the chain (a failed operation's own) or in the
+// pool (a copy's destination held it); the unlink is the same for both.
+void PoolBatch::settle(bool link) noexcept {
+    PoolRecord *r = recordOf(pool_);
+    {
+        platform::LockGuard guard(r->lock);
+        for (uint32_t i = 0; i < released_; ++i) ListRemove(&r->blocks, gone_[i]);
+        if (link) ListSpliceTail(&r->blocks, &made_);
+    }
+    for (uint32_t i = 0; i < released_; ++i) std::free(gone_[i]);
+    released_ = 0;
+}
+
 }  // namespace tessrel::detail
 
 extern "C" {
@@ -143,7 +190,10 @@ DmiMemDsc *DmiCreatePoolMemDsc(DmiErrorFn onError, DmiStatus *status) {
     DmiMemDsc *dsc = nullptr;
     if (DmiPool pool = createPool()) {
         dsc = createMemDsc(g_poolAllocate, g_poolRelease, onError, pool, &st);
-        if (!dsc) destroyPool(pool);
+        if (dsc)
+            recordOf(pool)->descriptor = dsc;
+        else
+            destroyPool(pool);
     }
     if (status) *status = st;
     return dsc;

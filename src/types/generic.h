@@ -3,6 +3,9 @@
 // copied comes from its description in describe.h; the leaves (strings,
 // timestamps, data unions) are written out in leaf.h.
 //
+// The exported operations run each through treeOp (memory/batch.h): one
+// hold of a library pool's lock per batch, not per block.
+//
 // A field's kind follows from its C type:
 //   U *           an owned subtree: released by Ops<U>::destroy, copied by
 //                 Ops<U>::dup straight into the destination's field;
@@ -14,6 +17,7 @@
 #include <type_traits>
 
 #include "internal.h"
+#include "memory/batch.h"
 
 namespace tessrel::detail {
 
@@ -221,5 +225,15 @@ concept CountedList = requires(T t) {
 
 template <class T>
 struct Ops : std::conditional_t<CountedList<T>, ListOps<T>, RecordOps<T>> {};
+
+// Whether a copy of T may reach the descriptor: copies of numbers (the
+// number lists, the timestamp) never do.
+template <class T>
+constexpr bool copyTouches() noexcept {
+    if constexpr (CountedList<T>)
+        return ListOps<T>::kOwnsElements;
+    else
+        return !std::is_same_v<T, DmiTimestamp>;
+}
 
 }  // namespace tessrel::detail

@@ -22,14 +22,18 @@ size_t wcsLength(const uint16_t *text, size_t most) noexcept {
 
 extern "C" {
 
-DmiTimestamp *DmiNewTimestamp(DmiMemDsc *dsc, DmiStatus *status) { return Ops<DmiTimestamp>::make(dsc, status); }
-DmiStatus DmiFreeTimestamp(DmiTimestamp *ts, DmiMemDsc *dsc) { return Ops<DmiTimestamp>::destroy(ts, dsc); }
+DmiTimestamp *DmiNewTimestamp(DmiMemDsc *dsc, DmiStatus *status) {
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiTimestamp>::make(d, status); });
+}
+DmiStatus DmiFreeTimestamp(DmiTimestamp *ts, DmiMemDsc *dsc) {
+    return treeOp(dsc, ts != nullptr, [&](DmiMemDsc *d) { return Ops<DmiTimestamp>::destroy(ts, d); });
+}
 TESSREL_DEFINE_COPY(Timestamp)
 
 DmiString *DmiNewString(const char *text, DmiMemDsc *dsc, DmiStatus *status) {
     if (!text) return newString(nullptr, 0, 0, dsc, status);
     const uint64_t length = std::strlen(text);
-    return newString(text, length, length + 1, dsc, status);
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return newString(text, length, length + 1, d, status); });
 }
 
 DmiString *DmiNewUnicodeString(const uint16_t *text, DmiMemDsc *dsc, DmiStatus *status) {
@@ -38,15 +42,19 @@ DmiString *DmiNewUnicodeString(const uint16_t *text, DmiMemDsc *dsc, DmiStatus *
     // longer one is refused unseen past that point.
     constexpr size_t kMost = UINT32_MAX / 2 - 1;
     const uint64_t length = wcsLength(text, kMost + 1);
-    return newString(text, length * 2, (length + 1) * 2, dsc, status);
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return newString(text, length * 2, (length + 1) * 2, d, status); });
 }
 
 DmiOctetString *DmiNewOctetString(uint32_t size, const void *bytes, DmiMemDsc *dsc, DmiStatus *status) {
-    return newString(bytes, size, size, dsc, status);
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return newString(bytes, size, size, d, status); });
 }
 
-DmiStatus DmiFreeString(DmiString *str, DmiMemDsc *dsc) { return Ops<DmiString>::destroy(str, dsc); }
-DmiStatus DmiFreeOctetString(DmiOctetString *str, DmiMemDsc *dsc) { return Ops<DmiString>::destroy(str, dsc); }
+DmiStatus DmiFreeString(DmiString *str, DmiMemDsc *dsc) {
+    return treeOp(dsc, str != nullptr, [&](DmiMemDsc *d) { return Ops<DmiString>::destroy(str, d); });
+}
+DmiStatus DmiFreeOctetString(DmiOctetString *str, DmiMemDsc *dsc) {
+    return treeOp(dsc, str != nullptr, [&](DmiMemDsc *d) { return Ops<DmiString>::destroy(str, d); });
+}
 TESSREL_DEFINE_COPY(String)
 // g++ wants an alias as nothrow as its -fno-exceptions target; clang takes
 // the attribute for a noexcept that the header does not declare.
@@ -58,14 +66,22 @@ TESSREL_DEFINE_COPY(String)
 DmiStatus DmiCopyOctetString(DmiOctetString *, const DmiOctetString *, DmiMemDsc *) TESSREL_ALIAS("DmiCopyString");
 DmiStatus DmiDupOctetString(DmiOctetString **, const DmiOctetString *, DmiMemDsc *) TESSREL_ALIAS("DmiDupString");
 
-DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept { return Ops<DmiString>::clear(str, dsc); }
+DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept {
+    return treeOp(dsc, str != nullptr, [&](DmiMemDsc *d) { return Ops<DmiString>::clear(str, d); });
+}
 DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc) noexcept {
-    return Ops<DmiString>::clear(str, dsc);
+    return treeOp(dsc, str != nullptr, [&](DmiMemDsc *d) { return Ops<DmiString>::clear(str, d); });
 }
 
-DmiDataUnion *DmiNewDataUnion(DmiMemDsc *dsc, DmiStatus *status) { return Ops<DmiDataUnion>::make(dsc, status); }
-DmiStatus DmiFreeDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) { return Ops<DmiDataUnion>::destroy(u, dsc); }
-DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept { return Ops<DmiDataUnion>::clear(u, dsc); }
+DmiDataUnion *DmiNewDataUnion(DmiMemDsc *dsc, DmiStatus *status) {
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiDataUnion>::make(d, status); });
+}
+DmiStatus DmiFreeDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) {
+    return treeOp(dsc, u != nullptr, [&](DmiMemDsc *d) { return Ops<DmiDataUnion>::destroy(u, d); });
+}
+DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept {
+    return treeOp(dsc, u != nullptr, [&](DmiMemDsc *d) { return Ops<DmiDataUnion>::clear(u, d); });
+}
 TESSREL_DEFINE_COPY(DataUnion)
 
 size_t DmiWcsLen(const uint16_t *text) noexcept { return text ? wcsLength(text, SIZE_MAX) : 0; }

@@ -9,36 +9,48 @@ using namespace tessrel::detail;
 extern "C" {
 
 #define TESSREL_FIXED(T)                                                                                  \
-    Dmi##T *DmiNew##T(DmiMemDsc *dsc, DmiStatus *status) { return Ops<Dmi##T>::make(dsc, status); }      \
-    DmiStatus DmiFree##T(Dmi##T *rec, DmiMemDsc *dsc) { return Ops<Dmi##T>::destroy(rec, dsc); }          \
-    DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept { return Ops<Dmi##T>::clear(rec, dsc); }
+    Dmi##T *DmiNew##T(DmiMemDsc *dsc, DmiStatus *status) {                                            \
+        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(d, status); });                 \
+    }      \
+    DmiStatus DmiFree##T(Dmi##T *rec, DmiMemDsc *dsc) {                                                \
+        return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(rec, d); });                 \
+    }          \
+    DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept {                                      \
+        return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(rec, d); });                   \
+    }
 TESSREL_FIXED_RECORDS(TESSREL_FIXED)
 #undef TESSREL_FIXED
 
 #define TESSREL_LIST(T)                                                                                   \
     Dmi##T *DmiNew##T(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) {                                \
-        return Ops<Dmi##T>::make(count, dsc, status);                                                     \
+        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(count, d, status); });                                                     \
     }                                                                                                     \
-    DmiStatus DmiFree##T(Dmi##T *list, DmiMemDsc *dsc) { return Ops<Dmi##T>::destroy(list, dsc); }
+    DmiStatus DmiFree##T(Dmi##T *list, DmiMemDsc *dsc) {                                               \
+        return treeOp(dsc, list != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(list, d); });                \
+    }
 TESSREL_OWNING_LISTS(TESSREL_LIST)
 TESSREL_NUMBER_LISTS(TESSREL_LIST)
 #undef TESSREL_LIST
 
 #define TESSREL_LIST_CLEAR(T) \
-    DmiStatus DmiClear##T(Dmi##T *list, DmiMemDsc *dsc) noexcept { return Ops<Dmi##T>::clear(list, dsc); }
+    DmiStatus DmiClear##T(Dmi##T *list, DmiMemDsc *dsc) noexcept {                                  \
+        return treeOp(dsc, list != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(list, d); });              \
+    }
 TESSREL_OWNING_LISTS(TESSREL_LIST_CLEAR)
 #undef TESSREL_LIST_CLEAR
 
 DmiNodeAddress *DmiNewNodeAddress(const char *address, const char *rpc, const char *transport, DmiMemDsc *dsc,
                                   DmiStatus *status) {
     const Text texts[3] = {{address, false, 0}, {rpc, false, 0}, {transport, false, 0}};
-    return Ops<DmiNodeAddress>::make(texts, dsc, status);
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::make(texts, d, status); });
 }
 
-DmiStatus DmiFreeNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) { return Ops<DmiNodeAddress>::destroy(rec, dsc); }
+DmiStatus DmiFreeNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) {
+    return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::destroy(rec, d); });
+}
 
 DmiStatus DmiClearNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) noexcept {
-    return Ops<DmiNodeAddress>::clear(rec, dsc);
+    return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::clear(rec, d); });
 }
 
 }  // extern "C"

@@ -113,7 +113,15 @@ private:
     std::thread thread_;
 };
 
-constexpr size_t kMax = 512;
+constexpr size_t kMax = 2048;
+
+// A heap call: a request's size, or a release's index in `taken` (kMax for
+// an address the log did not hand out).
+struct Event {
+    bool release;
+    size_t value;
+    bool operator==(const Event &) const = default;
+};
 
 struct Log {
     void *taken[kMax];    // addresses malloc handed out
@@ -123,6 +131,9 @@ struct Log {
     size_t requests;      // malloc calls, refused ones included
     size_t lastRequest;   // the size of the latest one
     size_t refuseAbove;   // malloc refuses larger requests
+    size_t refuseAt;      // and the request of this number (from 1; 0 none)
+    Event events[2 * kMax];  // every call in order
+    size_t nEvents;
     LockProbe *probe;     // asked inside every malloc and free
     size_t lockHeld;      // heap calls during which a library lock was held
 };
@@ -173,8 +184,9 @@ extern "C" void *malloc(size_t size) noexcept {
     heap::Log &log = heap::g_log;
     ++log.requests;
     log.lastRequest = size;
-    void *p = size > log.refuseAbove ? nullptr : __libc_malloc(size);
+    void *p = size > log.refuseAbove || log.requests == log.refuseAt ? nullptr : __libc_malloc(size);
     if (p && log.nTaken < heap::kMax) log.taken[log.nTaken++] = p;
+    if (log.nEvents < 2 * heap::kMax) log.events[log.nEvents++] = {false, size};
     heap::t_armed = true;
     return p;
 }
@@ -183,7 +195,11 @@ extern "C" void free(void *block) noexcept {
     if (heap::t_armed) {
         heap::t_armed = false;
         heap::probe();
-        if (heap::g_log.nGiven < heap::kMax) heap::g_log.given[heap::g_log.nGiven++] = block;
+        heap::Log &log = heap::g_log;
+        if (log.nGiven < heap::kMax) log.given[log.nGiven++] = block;
+        size_t i = 0;
+        while (i < log.nTaken && log.taken[i] != block) ++i;
+        if (log.nEvents < 2 * heap::kMax) log.events[log.nEvents++] = {true, i < log.nTaken ? i : heap::kMax};
         heap::t_armed = true;
     }
     __libc_free(block);
@@ -585,6 +601,163 @@ TEST(PoolMemDsc, RecordTreeIsMetBlockForBlockAndReleasedWhole) {
         EXPECT_EQ(heap::g_log.nTaken, order.size() + 2) << "descriptor record, sentinel and one block per allocation";
         EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " heap block(s) left";
     }
+}
+
+// ------------------------------------------------- one hold per batch
+
+std::vector<heap::Event> events() { return {heap::g_log.events, heap::g_log.events + heap::g_log.nEvents}; }
+
+// Where each of `blocks` sits in the pool, in enumeration order.
+std::vector<size_t> placesIn(DmiPool pool, const Paths &paths) {
+    std::map<const void *, size_t> index;
+    size_t i = 0;
+    for (void *b : blocksOf(pool)) index[b] = i++;
+    std::vector<size_t> out;
+    for (auto &[name, p] : paths) out.push_back(index.count(p) ? index[p] : SIZE_MAX);
+    return out;
+}
+
+// The pool's own descriptor links a tree's blocks with one hold per batch; a
+// foreign descriptor with the same functions and context (another record)
+// goes block by block. Both make the same heap calls in the same order, none
+// under a lock, and leave the blocks in the same places in the pool; so does
+// the release through each.
+TEST(PoolBatch, SameHeapCallsAndOrderAsBlockByBlock) {
+    REQUIRE_HEAP_HOOK();
+    DmiStatus st = kUnset;
+    DmiMemDsc *own = DmiCreatePoolMemDsc(nullptr, &st);
+    ASSERT_NE(own, nullptr);
+    DmiMemDsc foreign = *own;
+    DmiPool pool = own->context;
+    DmiRowData *row = nullptr;
+    buildRow(own, &row);
+    struct Run {
+        std::vector<heap::Event> dup, release;
+        std::vector<size_t> places;
+        std::vector<void *> left;
+    } runs[2];
+    heap::LockProbe probe;
+    for (int i = 0; i < 2; ++i) {
+        DmiMemDsc *dsc = i == 0 ? own : &foreign;
+        void *before = DmiPoolAlloc(8, pool, &st);
+        DmiRowData *dup = nullptr;
+        {
+            heap::Watch watch;
+            heap::g_log.probe = &probe;
+            st = DmiDupRowData(&dup, row, dsc);
+            heap::g_log.probe = nullptr;
+            EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
+        }
+        ASSERT_EQ(st, DmiErrNone);
+        runs[i].dup = events();
+        void *after = DmiPoolAlloc(8, pool, &st);
+        Paths paths;
+        addRow(dup, "dup", paths);
+        runs[i].places = placesIn(pool, paths);
+        {
+            heap::Watch watch;
+            EXPECT_EQ(DmiFreeRowData(dup, dsc), DmiErrNone);
+        }
+        runs[i].release = events();
+        auto left = blocksOf(pool);
+        ASSERT_GE(left.size(), 2u);
+        EXPECT_EQ(std::vector<void *>(left.end() - 2, left.end()), (std::vector<void *>{before, after}));
+        DmiPoolFree(before, pool);
+        DmiPoolFree(after, pool);
+    }
+    EXPECT_EQ(runs[0].dup, runs[1].dup);
+    EXPECT_EQ(runs[0].release, runs[1].release);
+    EXPECT_EQ(runs[0].places, runs[1].places);
+    EXPECT_EQ(DmiFreeRowData(row, own), DmiErrNone);
+    EXPECT_TRUE(blocksOf(pool).empty());
+    DmiDestroyPoolMemDsc(own);
+}
+
+std::vector<void *> g_seenAtError;
+DmiPool g_errorPool = nullptr;
+void recordAtError(DmiStatus status) {
+    countError(status);
+    const bool armed = heap::t_armed;  // the test's own allocations are not the library's
+    heap::t_armed = false;
+    g_seenAtError = blocksOf(g_errorPool);
+    heap::t_armed = armed;
+}
+
+// Every heap refusal in turn, through the pool's own descriptor: the status
+// and onError as block by block, nothing tried after the failure, every
+// block made given back and never linked (onError sees the pool as it was),
+// the pool as it was. Through a foreign copy, onError sees the blocks made so
+// far: those are linked one by one.
+TEST(PoolBatch, EveryHeapRefusalRollsBackWithoutLinking) {
+    REQUIRE_HEAP_HOOK();
+    DmiStatus st = kUnset;
+    DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
+    ASSERT_NE(own, nullptr);
+    DmiMemDsc foreign = *own;
+    g_errorPool = own->context;
+    DmiRowData *row = nullptr;
+    buildRow(DmiGetSysMemDsc(nullptr), &row);
+    void *earlier = DmiPoolAlloc(8, g_errorPool, &st);
+    const std::vector<void *> before{earlier};
+    size_t n;
+    {
+        heap::Watch watch;
+        DmiRowData *dup = nullptr;
+        ASSERT_EQ(DmiDupRowData(&dup, row, own), DmiErrNone);
+        n = heap::g_log.requests;
+        DmiFreeRowData(dup, own);
+    }
+    ASSERT_GE(n, 12u);
+    for (size_t k = 1; k <= n; ++k) {
+        for (DmiMemDsc *dsc : {own, &foreign}) {
+            SCOPED_TRACE(testing::Message() << "refused request " << k << (dsc == own ? " (own)" : " (foreign)"));
+            g_errorCalls = 0;
+            g_seenAtError.clear();
+            DmiRowData *dup = reinterpret_cast<DmiRowData *>(uintptr_t{0x51});
+            {
+                heap::Watch watch;
+                heap::g_log.refuseAt = k;
+                st = DmiDupRowData(&dup, row, dsc);
+                EXPECT_EQ(heap::g_log.requests, k) << "a request after the refusal";
+                EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " block(s) kept";
+            }
+            EXPECT_EQ(st, DmiErrOutOfMemory);
+            EXPECT_EQ(dup, nullptr);
+            EXPECT_EQ(g_errorCalls, 1);
+            EXPECT_EQ(g_lastError, DmiErrOutOfMemory);
+            if (dsc == own)
+                EXPECT_EQ(g_seenAtError, before);
+            else
+                EXPECT_EQ(g_seenAtError.size(), before.size() + (k - 1));
+            EXPECT_EQ(blocksOf(g_errorPool), before);
+        }
+    }
+    DmiPoolFree(earlier, g_errorPool);
+    DmiDestroyPoolMemDsc(own);
+    DmiFreeRowData(row, DmiGetSysMemDsc(nullptr));
+}
+
+// A tree of more blocks than one hold takes: released in several batches,
+// each block exactly once, the pool's other blocks untouched and in order.
+TEST(PoolBatch, ReleaseSpanningSeveralHolds) {
+    DmiStatus st = kUnset;
+    DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, &st);
+    ASSERT_NE(dsc, nullptr);
+    DmiPool pool = dsc->context;
+    constexpr uint32_t kStrings = 700;  // 1402 blocks: six holds of 256
+    void *first = DmiPoolAlloc(1, pool, &st);
+    DmiStringList *list = DmiNewStringList(kStrings, dsc, &st);
+    ASSERT_NE(list, nullptr);
+    void *middle = DmiPoolAlloc(1, pool, &st);
+    for (uint32_t i = 0; i < kStrings; ++i) list->list[i] = DmiNewString("s", dsc, &st);
+    DmiStringList *dup = nullptr;
+    ASSERT_EQ(DmiDupStringList(&dup, list, dsc), DmiErrNone);
+    void *last = DmiPoolAlloc(1, pool, &st);
+    EXPECT_EQ(blocksOf(pool).size(), 3 + 2 * (2 + 2 * size_t{kStrings}));
+    EXPECT_EQ(DmiFreeStringList(list, dsc), DmiErrNone);
+    EXPECT_EQ(DmiFreeStringList(dup, dsc), DmiErrNone);
+    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{first, middle, last}));
+    DmiDestroyPoolMemDsc(dsc);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 // clashes with nothing.
 #pragma once
 
+#include <cassert>
+
 #include "internal.h"
 
 namespace tessrel::detail {
@@ -35,8 +37,16 @@ TESSREL_HIDDEN void ListDestroy(ListNode *list) noexcept;
 // Visit every member, first to last; a visitor must not remove its node.
 TESSREL_HIDDEN int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept;
 
+// The invariants every operation keeps, asserted where a node is linked or
+// unlinked (compiled out with NDEBUG): a linked node's neighbours point back
+// at it; a node being linked is not linked.
+inline bool ListLinked(const ListNode *n) noexcept {
+    return n->next && n->prev && n->next->prev == n && n->prev->next == n;
+}
+
 // Put q directly after p (a member or the sentinel). The list is not consulted.
 inline void ListInsertAfter(ListNode *, ListNode *p, ListNode *q) noexcept {
+    assert(ListLinked(p) && q != p);
     q->next = p->next;
     q->prev = p;
     p->next->prev = q;
@@ -45,6 +55,7 @@ inline void ListInsertAfter(ListNode *, ListNode *p, ListNode *q) noexcept {
 
 // Put q directly before p (a member or the sentinel).
 inline void ListInsertBefore(ListNode *, ListNode *p, ListNode *q) noexcept {
+    assert(ListLinked(p) && q != p);
     q->next = p;
     q->prev = p->prev;
     p->prev->next = q;
@@ -58,13 +69,30 @@ inline void ListAddTail(ListNode *list, ListNode *q) noexcept { ListInsertAfter(
 inline void ListAddHead(ListNode *list, ListNode *q) noexcept { ListInsertBefore(list, list->next, q); }
 
 // Unlink member n; its links become null.
-inline void ListRemove(ListNode *, ListNode *n) noexcept {
+inline void ListRemove(ListNode *list, ListNode *n) noexcept {
+    assert(n != list && ListLinked(n));
+    static_cast<void>(list);
     ListNode *a = n->prev;
     ListNode *b = n->next;
     a->next = b;
     b->prev = a;
     n->next = nullptr;
     n->prev = nullptr;
+}
+
+// Every member of `from`, in order, becomes a member of `list` after its
+// last; `from` is left empty. Constant time, whatever the length.
+inline void ListSpliceTail(ListNode *list, ListNode *from) noexcept {
+    assert(ListLinked(list) && ListLinked(from) && list != from);
+    if (from->next == from) return;
+    ListNode *first = from->next;
+    ListNode *last = from->prev;
+    ListNode *tail = list->prev;
+    tail->next = first;
+    first->prev = tail;
+    last->next = list;
+    list->prev = last;
+    from->next = from->prev = from;
 }
 
 inline ListNode *ListFirst(ListNode *list) noexcept { return list->next == list ? nullptr : list->next; }

@@ -1,0 +1,72 @@
+// One tree operation (a construction, copy, duplicate, clear or release)
+// through a library pool descriptor: the pool's lock is held once per
+// bounded batch instead of once per block.
+//
+// The operation runs through a descriptor of the batch's own (the same
+// onError). Blocks it makes come from the heap outside the lock and wait in
+// a private chain, in their allocation order; the end of the operation
+// links the chain to the pool's tail with one hold (a splice, whatever its
+// length), so a failed operation, which gives back every block it made,
+// never links them. Blocks it releases are unlinked under one hold per
+// kHold blocks and freed after it, in the order they were released, and
+// always before the next block is made: the heap sees the same calls in the
+// same order as block by block. An unlink under the pool's lock is sound
+// for a block of the chain as for one of the pool, so a release needs to
+// know neither.
+//
+// Any other descriptor, one that copies the pool's functions with another
+// context included, is called block by block as before.
+#pragma once
+
+#include "memory/list/list.h"
+
+namespace tessrel::detail {
+
+// True when dsc is the descriptor that DmiCreatePoolMemDsc made for its
+// pool, with that pool's functions and context still in place. Checked at
+// each operation: the record's fields are public.
+TESSREL_HIDDEN bool isPoolMemDsc(const DmiMemDsc *dsc) noexcept;
+
+class PoolBatch {
+public:
+    // Released blocks per hold: a few microseconds of other threads' wait.
+    static constexpr uint32_t kHold = 256;
+
+    TESSREL_HIDDEN explicit PoolBatch(const DmiMemDsc *pool) noexcept;
+    ~PoolBatch() { finish(); }
+    PoolBatch(const PoolBatch &) = delete;
+    PoolBatch &operator=(const PoolBatch &) = delete;
+
+    DmiMemDsc *dsc() noexcept { return &dsc_; }
+
+private:
+    TESSREL_HIDDEN static void *allocate(uint32_t size, void *context, DmiStatus *status) noexcept;
+    TESSREL_HIDDEN static DmiStatus release(void *block, void *context) noexcept;
+    // Unlinks the released blocks, links the chain too when asked, then
+    // frees the released blocks.
+    TESSREL_HIDDEN void settle(bool link) noexcept;
+    void finish() noexcept {
+        if (released_ || made_.next != &made_) settle(true);
+    }
+
+    DmiMemDsc dsc_;
+    DmiPool pool_;
+    ListNode made_;  // sentinel of the chain of blocks made
+    uint32_t released_ = 0;
+    ListNode *gone_[kHold];
+};
+
+// Runs a tree operation f(dsc): through a batch where dsc (or the default
+// it stands for) is a library pool descriptor, as it is otherwise. An
+// operation that reaches no block (`touches` false: a null record, a copy
+// of numbers) never reads the descriptor, as before.
+template <class F>
+TESSREL_INLINE auto treeOp(DmiMemDsc *dsc, bool touches, F &&f) noexcept {
+    if (!touches) return f(dsc);
+    DmiMemDsc *d = resolve(dsc);
+    if (d == &g_sysMemDsc || !isPoolMemDsc(d)) return f(dsc);
+    PoolBatch batch(d);
+    return f(batch.dsc());
+}
+
+}  // namespace tessrel::detail
