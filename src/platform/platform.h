@@ -27,8 +27,9 @@ namespace tessrel::platform {
 // jitter, so spinners do not retry in step, for a bounded budget
 // (kSpinBudget pauses, some tens of microseconds), then sleeps until it
 // takes the word: lockSleep waits while the word reads 2 and lockWake wakes
-// one such sleeper (a futex on Linux; the other systems in posix.cpp and
-// win32.cpp). On the pool benchmark at 1-8 threads this beat glibc's plain
+// such sleepers (a futex on Linux; elsewhere a parking place of a mutex or
+// SRW lock and a condition variable, posix.cpp and win32.cpp). A sleeper
+// is woken, never polls. On the pool benchmark at 1-8 threads this beat glibc's plain
 // and adaptive mutexes, uncontended and contended.
 struct Lock {
     std::atomic<uint32_t> word{0};

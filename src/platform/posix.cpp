@@ -9,12 +9,12 @@
 #  define _GNU_SOURCE 1
 #endif
 #include <pthread.h>
-#if defined(__linux__)
+// TESSREL_NO_FUTEX builds the other systems' sleep on Linux, for its tests.
+#if defined(__linux__) && !defined(TESSREL_NO_FUTEX)
+#  define TESSREL_FUTEX 1
 #  include <linux/futex.h>
 #  include <sys/syscall.h>
 #  include <unistd.h>
-#else
-#  include <sched.h>
 #endif
 
 #include <atomic>
@@ -26,11 +26,40 @@ namespace tessrel::platform {
 namespace {
 
 // ---------------------------------------------------------------- lock
-// Linux sleeps on the word itself; elsewhere a sleeper yields the processor
-// until the word is free.
-#if defined(__linux__)
+// Linux sleeps on the word itself. Elsewhere a sleeper parks on one of a
+// few places (a mutex and a condition variable), picked by the lock's
+// address, until a release of a word that reads 2 wakes that place: the
+// check and the wait happen under the place's mutex, and the waker passes
+// through it after its release, so no wake-up is lost. Places are shared
+// between locks, so the waker wakes every sleeper of its place.
+#if defined(TESSREL_FUTEX)
 void futex(Lock &lock, int op, uint32_t value) noexcept {
     syscall(SYS_futex, reinterpret_cast<uint32_t *>(&lock.word), op, value, nullptr, nullptr, 0);
+}
+void parkingPrepare() noexcept {}
+void parkingParent() noexcept {}
+void parkingChild() noexcept {}
+#else
+struct alignas(64) Parking {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+};
+constexpr unsigned kPlaces = 16;
+Parking g_parking[kPlaces];
+Parking &placeOf(Lock &lock) noexcept { return g_parking[(reinterpret_cast<uintptr_t>(&lock) / 64) % kPlaces]; }
+// A place's mutex held by another thread at fork() would be held for ever
+// in the child: the fork handlers take them all too.
+void parkingPrepare() noexcept {
+    for (Parking &p : g_parking) pthread_mutex_lock(&p.lock);
+}
+void parkingParent() noexcept {
+    for (Parking &p : g_parking) pthread_mutex_unlock(&p.lock);
+}
+void parkingChild() noexcept {
+    for (Parking &p : g_parking) {
+        pthread_mutex_init(&p.lock, nullptr);
+        pthread_cond_init(&p.wake, nullptr);
+    }
 }
 #endif
 
@@ -73,14 +102,17 @@ void eachTracked(Shard &shard, Visit visit) noexcept {
 void forkPrepare() {
     for (Shard &s : g_shards) lockEnter(s.lock);
     for (Shard &s : g_shards) eachTracked(s, [](Lock &l) { lockEnter(l); });
+    parkingPrepare();
 }
 void forkParent() {
+    parkingParent();
     for (Shard &s : g_shards) eachTracked(s, [](Lock &l) { lockLeave(l); });
     for (Shard &s : g_shards) lockLeave(s.lock);
 }
 // The child's only thread is the one that took every lock: free them
 // outright; nobody sleeps on them here.
 void forkChild() {
+    parkingChild();
     for (Shard &s : g_shards) eachTracked(s, [](Lock &l) { l.word.store(0, std::memory_order_relaxed); });
     for (Shard &s : g_shards) s.lock.word.store(0, std::memory_order_relaxed);
 }
@@ -103,12 +135,22 @@ __attribute__((destructor)) void moduleUnload() { TessrelMain(nullptr, 0, nullpt
 
 }  // namespace
 
-#if defined(__linux__)
+#if defined(TESSREL_FUTEX)
 void lockSleep(Lock &lock) noexcept { futex(lock, FUTEX_WAIT_PRIVATE, 2); }
 void lockWake(Lock &lock) noexcept { futex(lock, FUTEX_WAKE_PRIVATE, 1); }
 #else
-void lockSleep(Lock &) noexcept { sched_yield(); }
-void lockWake(Lock &) noexcept {}
+void lockSleep(Lock &lock) noexcept {
+    Parking &p = placeOf(lock);
+    pthread_mutex_lock(&p.lock);
+    while (lock.word.load(std::memory_order_relaxed) == 2) pthread_cond_wait(&p.wake, &p.lock);
+    pthread_mutex_unlock(&p.lock);
+}
+void lockWake(Lock &lock) noexcept {
+    Parking &p = placeOf(lock);
+    pthread_mutex_lock(&p.lock);
+    pthread_mutex_unlock(&p.lock);
+    pthread_cond_broadcast(&p.wake);
+}
 #endif
 
 void forkTrack(ForkLink &link, Lock &lock) noexcept {

@@ -29,28 +29,48 @@ namespace tessrel::platform {
 // ---------------------------------------------------------------- lock
 // The sleep of a pool lock's waiter (platform.h has the spin before it).
 // KERNEL32 has no wait on an address (WaitOnAddress lives in
-// api-ms-win-core-synch, which the DLL does not import): a sleeper gives
-// its time slice away, to the holder first if it is ready, and after a
-// while sleeps a tick at a time. Holds are a few pointer writes, so a
-// sleeper rarely gets this far.
+// api-ms-win-core-synch, which the DLL does not import), but it has SRW
+// locks and condition variables: a sleeper parks on one of a few
+// statically initialised places, picked by the lock's address, and sleeps
+// there until a release of a word that reads 2 wakes that place. The check
+// of the word and the sleep happen under the place's SRW lock, and the
+// waker passes through it after its release, so no wake-up is lost. Places
+// are shared between locks: the waker wakes every sleeper of its place,
+// and one that finds its own word still 2 sleeps again.
 //
-// Chosen by measurement under Wine (pool-like link and unlink of heap
-// blocks in a ring of 8, million pairs per second, three runs on a busy
-// machine): one thread, this word 15.2/9.5/15.9, a critical section with
-// a spin count of 4000 15.2/6.8/13.1, an SRW lock 8.5/4.8/8.6; 8 threads
-// each with its own lock 3.2/3.8/1.3, 2.1/1.3/0.7, 1.9/1.3/0.4; 8 threads on
-// one lock 2.0/0.8/0.3, 1.8/0.4/0.3, 2.3/0.3/0.3 (the heap's own lock
-// bounds every multi-threaded row there). The word is never slower, needs
-// no creation or deletion, and keeps the enter and leave inline.
-void lockSleep(Lock &lock) noexcept {
-    for (unsigned round = 0; lock.word.load(std::memory_order_relaxed) == 2; ++round) {
-        if (round < 64)
-            SwitchToThread();
-        else
-            Sleep(1);
-    }
+// The word itself was chosen by measurement under Wine (pool-like link and
+// unlink of heap blocks in a ring of 8, million pairs per second, three
+// runs on a busy machine): one thread, this word 15.2/9.5/15.9, a critical
+// section with a spin count of 4000 15.2/6.8/13.1, an SRW lock 8.5/4.8/8.6;
+// 8 threads each with its own lock 3.2/3.8/1.3, 2.1/1.3/0.7, 1.9/1.3/0.4;
+// 8 threads on one lock 2.0/0.8/0.3, 1.8/0.4/0.3, 2.3/0.3/0.3 (the heap's
+// own lock bounds every multi-threaded row there). The word is never
+// slower, needs no creation or deletion, and keeps the enter and leave
+// inline.
+namespace {
+struct alignas(64) Parking {
+    SRWLOCK lock;
+    CONDITION_VARIABLE wake;
+};
+constexpr unsigned kPlaces = 16;
+constinit Parking g_parking[kPlaces] = {};  // SRWLOCK_INIT and CONDITION_VARIABLE_INIT are all zero
+Parking &placeOf(Lock &lock) noexcept {
+    return g_parking[(reinterpret_cast<uintptr_t>(&lock) / 64) % kPlaces];
 }
-void lockWake(Lock &) noexcept {}
+}  // namespace
+
+void lockSleep(Lock &lock) noexcept {
+    Parking &p = placeOf(lock);
+    AcquireSRWLockExclusive(&p.lock);
+    while (lock.word.load(std::memory_order_relaxed) == 2) SleepConditionVariableSRW(&p.wake, &p.lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&p.lock);
+}
+void lockWake(Lock &lock) noexcept {
+    Parking &p = placeOf(lock);
+    AcquireSRWLockExclusive(&p.lock);
+    ReleaseSRWLockExclusive(&p.lock);
+    WakeAllConditionVariable(&p.wake);
+}
 // ------------------------------------------------------------ end of lock
 
 // TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.

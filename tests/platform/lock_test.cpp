@@ -1,7 +1,8 @@
 // A pool's lock: mutual exclusion among threads that spin, and
 // among threads that outlast the spin budget and sleep (a holder that keeps
-// it for milliseconds, as a pool's destruction does). Bounded by counts; a
-// lost wake-up would hang and be caught by the test's timeout.
+// it for milliseconds, as a pool's destruction does), and sleepers of
+// different locks woken each by its own lock's release. Bounded by counts;
+// a lost wake-up would hang and be caught by the test's timeout.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,6 +52,42 @@ TEST(Lock, ExcludesSpinnersAndSleepers) {
 
     LockGuard guard(lock);
     EXPECT_EQ(counter, uint64_t{kThreads} * kRounds);
+}
+
+// Locks whose sleepers may share a parking place (every 64 bytes over a
+// span of 16 lines and more): each held for milliseconds while a waiter on
+// it outlasts its spin, then released in turn. Every waiter must get its
+// own lock however the places are shared; a wake-up lost to a sleeper of
+// another lock hangs here.
+TEST(Lock, SleepersOfManyLocksAreEachWoken) {
+    constexpr int kLocks = 40;
+    struct alignas(64) Padded {
+        Lock lock;
+    };
+    std::vector<Padded> locks(kLocks);
+    std::atomic<int> started{0};
+    std::vector<int> took(kLocks, 0);
+    for (auto &p : locks) lockEnter(p.lock);
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kLocks; ++i)
+        waiters.emplace_back([&, i] {
+            started.fetch_add(1);
+            LockGuard guard(locks[i].lock);
+            took[i] = 1;  // guarded by locks[i]
+        });
+    while (started.load() < kLocks) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Released from the last to the first, so that places shared by
+    // several sleepers are woken while others stay asleep on them.
+    for (int i = kLocks - 1; i >= 0; --i) {
+        lockLeave(locks[i].lock);
+        if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto &t : waiters) t.join();
+    for (int i = 0; i < kLocks; ++i) {
+        LockGuard guard(locks[i].lock);
+        EXPECT_EQ(took[i], 1) << i;
+    }
 }
 
 }  // namespace
