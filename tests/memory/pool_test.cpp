@@ -686,19 +686,21 @@ void recordAtError(DmiStatus status) {
 // Every heap refusal in turn, through the pool's own descriptor: the status
 // and onError as block by block, nothing tried after the failure, every
 // block made given back and never linked (onError sees the pool as it was),
-// the pool as it was. Through a foreign copy, onError sees the blocks made so
-// far: those are linked one by one.
+// the pool as it was. Through a foreign copy (the same context, or another
+// pool's), onError sees the blocks made so far: those are linked one by one.
 TEST(PoolBatch, EveryHeapRefusalRollsBackWithoutLinking) {
     REQUIRE_HEAP_HOOK();
     DmiStatus st = kUnset;
     DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
     ASSERT_NE(own, nullptr);
+    DmiPool bare = DmiCreatePool();
+    ASSERT_NE(bare, nullptr);
     DmiMemDsc foreign = *own;
-    g_errorPool = own->context;
+    DmiMemDsc elsewhere{own->allocate, own->release, recordAtError, bare};
     DmiRowData *row = nullptr;
     buildRow(DmiGetSysMemDsc(nullptr), &row);
-    void *earlier = DmiPoolAlloc(8, g_errorPool, &st);
-    const std::vector<void *> before{earlier};
+    void *earlier = DmiPoolAlloc(8, own->context, &st);
+    void *bareEarlier = DmiPoolAlloc(8, bare, &st);
     size_t n;
     {
         heap::Watch watch;
@@ -709,8 +711,11 @@ TEST(PoolBatch, EveryHeapRefusalRollsBackWithoutLinking) {
     }
     ASSERT_GE(n, 12u);
     for (size_t k = 1; k <= n; ++k) {
-        for (DmiMemDsc *dsc : {own, &foreign}) {
-            SCOPED_TRACE(testing::Message() << "refused request " << k << (dsc == own ? " (own)" : " (foreign)"));
+        for (DmiMemDsc *dsc : {own, &foreign, &elsewhere}) {
+            SCOPED_TRACE(testing::Message() << "refused request " << k
+                                            << (dsc == own ? " (own)" : dsc == &foreign ? " (foreign)" : " (other pool)"));
+            g_errorPool = dsc->context;
+            const std::vector<void *> before{dsc->context == bare ? bareEarlier : earlier};
             g_errorCalls = 0;
             g_seenAtError.clear();
             DmiRowData *dup = reinterpret_cast<DmiRowData *>(uintptr_t{0x51});
@@ -732,7 +737,9 @@ TEST(PoolBatch, EveryHeapRefusalRollsBackWithoutLinking) {
             EXPECT_EQ(blocksOf(g_errorPool), before);
         }
     }
-    DmiPoolFree(earlier, g_errorPool);
+    EXPECT_EQ(blocksOf(own->context), std::vector<void *>{earlier});
+    DmiPoolFree(earlier, own->context);
+    DmiDestroyPool(bare);
     DmiDestroyPoolMemDsc(own);
     DmiFreeRowData(row, DmiGetSysMemDsc(nullptr));
 }
