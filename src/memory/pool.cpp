@@ -14,6 +14,12 @@
 // entered while held. Creation and destruction take no process-wide lock;
 // they touch one shard of the fork registry (platform.h), which keeps every
 // pool's lock sound in a child of fork().
+//
+// A tree operation through the pool's own descriptor holds the lock once per
+// batch, not once per block (memory/batch.h). Measured on the reference
+// tree's duplicate of 1,000 rows with callgrind, the heap calls and the
+// library's instructions are as block by block; what goes is the two locked
+// instructions per block, which waited for the stores into the fresh block.
 #include <new>
 
 #include "memory/batch.h"
