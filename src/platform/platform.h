@@ -29,8 +29,17 @@ namespace tessrel::platform {
 // takes the word: lockSleep waits while the word reads 2 and lockWake wakes
 // such sleepers (a futex on Linux; elsewhere a parking place of a mutex or
 // SRW lock and a condition variable, posix.cpp and win32.cpp). A sleeper
-// is woken, never polls. On the pool benchmark at 1-8 threads this beat glibc's plain
-// and adaptive mutexes, uncontended and contended.
+// is woken, never polls. On the pool benchmark at 1-8 threads this beat
+// glibc's plain and adaptive mutexes, uncontended and contended.
+//
+// Under contention the word's sleeps are not what limits a shared pool: 8
+// threads on one pool did 3.7 million 32-byte pairs per second with this
+// budget and 4.9 with one 100 times longer, which keeps every waiter
+// spinning (27 on one thread; bench/bench.cpp Threads/shared_pool, a busy
+// machine). perf on 8 threads puts 41% of the cycles in lockContended's
+// spin and most of DmiPoolAlloc's and DmiPoolFree's own on the instructions
+// after the enter's compare-exchange and the leave's exchange (the word's
+// line, pulled to each core in turn); the link stores take about a tenth.
 struct Lock {
     std::atomic<uint32_t> word{0};
 };
