@@ -67,10 +67,10 @@ DmiStatus DmiCopyOctetString(DmiOctetString *, const DmiOctetString *, DmiMemDsc
 DmiStatus DmiDupOctetString(DmiOctetString **, const DmiOctetString *, DmiMemDsc *) TESSREL_ALIAS("DmiDupString");
 
 DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, str != nullptr, [&](DmiMemDsc *d) { return Ops<DmiString>::clear(str, d); });
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiString>::clear(str, d); });
 }
 DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, str != nullptr, [&](DmiMemDsc *d) { return Ops<DmiString>::clear(str, d); });
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiString>::clear(str, d); });
 }
 
 DmiDataUnion *DmiNewDataUnion(DmiMemDsc *dsc, DmiStatus *status) {
@@ -80,7 +80,7 @@ DmiStatus DmiFreeDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) {
     return treeOp(dsc, u != nullptr, [&](DmiMemDsc *d) { return Ops<DmiDataUnion>::destroy(u, d); });
 }
 DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, u != nullptr, [&](DmiMemDsc *d) { return Ops<DmiDataUnion>::clear(u, d); });
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiDataUnion>::clear(u, d); });
 }
 TESSREL_DEFINE_COPY(DataUnion)
 

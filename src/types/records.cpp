@@ -8,33 +8,33 @@ using namespace tessrel::detail;
 
 extern "C" {
 
-#define TESSREL_FIXED(T)                                                                                  \
-    Dmi##T *DmiNew##T(DmiMemDsc *dsc, DmiStatus *status) {                                            \
-        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(d, status); });                 \
-    }      \
-    DmiStatus DmiFree##T(Dmi##T *rec, DmiMemDsc *dsc) {                                                \
-        return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(rec, d); });                 \
-    }          \
-    DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept {                                      \
-        return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(rec, d); });                   \
+#define TESSREL_FIXED(T)                                                                                \
+    Dmi##T *DmiNew##T(DmiMemDsc *dsc, DmiStatus *status) {                                              \
+        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(d, status); });           \
+    }                                                                                                   \
+    DmiStatus DmiFree##T(Dmi##T *rec, DmiMemDsc *dsc) {                                                 \
+        return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(rec, d); }); \
+    }                                                                                                   \
+    DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept {                                       \
+        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(rec, d); });             \
     }
 TESSREL_FIXED_RECORDS(TESSREL_FIXED)
 #undef TESSREL_FIXED
 
 #define TESSREL_LIST(T)                                                                                   \
     Dmi##T *DmiNew##T(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) {                                \
-        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(count, d, status); });                                                     \
+        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(count, d, status); });      \
     }                                                                                                     \
-    DmiStatus DmiFree##T(Dmi##T *list, DmiMemDsc *dsc) {                                               \
-        return treeOp(dsc, list != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(list, d); });                \
+    DmiStatus DmiFree##T(Dmi##T *list, DmiMemDsc *dsc) {                                                  \
+        return treeOp(dsc, list != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(list, d); }); \
     }
 TESSREL_OWNING_LISTS(TESSREL_LIST)
 TESSREL_NUMBER_LISTS(TESSREL_LIST)
 #undef TESSREL_LIST
 
-#define TESSREL_LIST_CLEAR(T) \
-    DmiStatus DmiClear##T(Dmi##T *list, DmiMemDsc *dsc) noexcept {                                  \
-        return treeOp(dsc, list != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(list, d); });              \
+#define TESSREL_LIST_CLEAR(T)                                                                \
+    DmiStatus DmiClear##T(Dmi##T *list, DmiMemDsc *dsc) noexcept {                           \
+        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(list, d); }); \
     }
 TESSREL_OWNING_LISTS(TESSREL_LIST_CLEAR)
 #undef TESSREL_LIST_CLEAR
@@ -50,7 +50,7 @@ DmiStatus DmiFreeNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) {
 }
 
 DmiStatus DmiClearNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::clear(rec, d); });
+    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::clear(rec, d); });
 }
 
 }  // extern "C"

@@ -21,6 +21,7 @@
 #include "internal.h"
 #include "memory/list/list.h"
 #include "support/recording.h"
+#include "support/trees.h"
 
 #if defined(__has_feature)
 #  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -712,8 +713,8 @@ TEST(PoolBatch, EveryHeapRefusalRollsBackWithoutLinking) {
     ASSERT_GE(n, 12u);
     for (size_t k = 1; k <= n; ++k) {
         for (DmiMemDsc *dsc : {own, &foreign, &elsewhere}) {
-            SCOPED_TRACE(testing::Message() << "refused request " << k
-                                            << (dsc == own ? " (own)" : dsc == &foreign ? " (foreign)" : " (other pool)"));
+            const char *which = dsc == own ? " (own)" : dsc == &foreign ? " (foreign)" : " (other pool)";
+            SCOPED_TRACE(testing::Message() << "refused request " << k << which);
             g_errorPool = dsc->context;
             const std::vector<void *> before{dsc->context == bare ? bareEarlier : earlier};
             g_errorCalls = 0;
@@ -765,6 +766,95 @@ TEST(PoolBatch, ReleaseSpanningSeveralHolds) {
     EXPECT_EQ(DmiFreeStringList(dup, dsc), DmiErrNone);
     EXPECT_EQ(blocksOf(pool), (std::vector<void *>{first, middle, last}));
     DmiDestroyPoolMemDsc(dsc);
+}
+
+// The same sweep over every composite type's duplicate and copy through the
+// pool's own descriptor: each heap refusal in turn gives DmiErrOutOfMemory
+// and one onError, nothing is asked of the heap after it, every block made
+// goes back, none was ever linked, and the pool is as it was. The copies go
+// into destinations made through the heap (the array of a list too), so
+// that only the copy's own blocks are the pool's.
+template <class T>
+class PoolBatchSweep : public testing::Test {};
+TYPED_TEST_SUITE(PoolBatchSweep, tessrel::test::CompositeTypes, tessrel::test::TypeNames);
+
+TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
+    using T = TypeParam;
+    using tessrel::test::Api;
+    REQUIRE_HEAP_HOOK();
+    DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
+    T *src = tessrel::test::TreeBuilder(sys).build<T>(5);
+    ASSERT_NE(src, nullptr);
+    uint32_t count = 0;
+    if constexpr (tessrel::test::CountedList<T>) count = src->count;
+    DmiStatus st = kUnset;
+    DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
+    ASSERT_NE(own, nullptr);
+    g_errorPool = own->context;
+    void *earlier = DmiPoolAlloc(8, g_errorPool, &st);
+    const std::vector<void *> before{earlier};
+    // One operation; a copy's destination is made and taken down around it.
+    auto run = [&](bool copy) {
+        if (!copy) {
+            T *dup = reinterpret_cast<T *>(uintptr_t{0x51});
+            DmiStatus r = Api<T>::dup(&dup, src, own);
+            if (r != DmiErrNone)
+                EXPECT_EQ(dup, nullptr);
+            else
+                Api<T>::free(dup, own);
+            return r;
+        }
+        T *dst = Api<T>::make(count, sys, nullptr);
+        EXPECT_NE(dst, nullptr);
+        if (!dst) return DmiStatus{kUnset};
+        DmiStatus r = Api<T>::copy(dst, src, own);
+        if constexpr (Api<T>::hasClear) {
+            if (r == DmiErrNone) Api<T>::clear(dst, own);
+        }
+        Api<T>::free(dst, sys);  // what is left is the heap's: the record, the array
+        return r;
+    };
+    for (bool copy : {false, true}) {
+        size_t n, made;
+        {
+            heap::Watch watch;
+            if (copy) {
+                T *dst = Api<T>::make(count, sys, nullptr);  // counted apart from the copy
+                made = heap::g_log.requests;
+                Api<T>::free(dst, sys);
+            } else {
+                made = 0;
+            }
+        }
+        {
+            heap::Watch watch;
+            ASSERT_EQ(run(copy), DmiErrNone);
+            n = heap::g_log.requests;
+        }
+        EXPECT_EQ(blocksOf(g_errorPool), before);
+        if (!copy) {
+            EXPECT_GT(n, made) << "nothing to sweep";  // a copy may make nothing
+        }
+        for (size_t k = made + 1; k <= n; ++k) {
+            SCOPED_TRACE(testing::Message() << (copy ? "copy" : "dup") << ", refused request " << k);
+            g_errorCalls = 0;
+            g_seenAtError.clear();
+            {
+                heap::Watch watch;
+                heap::g_log.refuseAt = k;
+                st = run(copy);
+                EXPECT_EQ(heap::g_log.requests, k) << "a request after the refusal";
+                EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " block(s) kept";
+            }
+            EXPECT_EQ(st, DmiErrOutOfMemory);
+            EXPECT_EQ(g_errorCalls, 1);
+            EXPECT_EQ(g_seenAtError, before) << "a failed operation's block was linked";
+            EXPECT_EQ(blocksOf(g_errorPool), before);
+        }
+    }
+    DmiPoolFree(earlier, g_errorPool);
+    DmiDestroyPoolMemDsc(own);
+    Api<T>::free(src, sys);
 }
 
 }  // namespace
