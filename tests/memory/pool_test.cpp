@@ -657,7 +657,10 @@ TEST(PoolBatch, SameHeapCallsAndOrderAsBlockByBlock) {
         runs[i].places = placesIn(pool, paths);
         {
             heap::Watch watch;
+            heap::g_log.probe = &probe;
             EXPECT_EQ(DmiFreeRowData(dup, dsc), DmiErrNone);
+            heap::g_log.probe = nullptr;
+            EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
         }
         runs[i].release = events();
         auto left = blocksOf(pool);
