@@ -62,6 +62,14 @@ Kept *findKept(const DmiCheck *c, const void *address) {
     return nullptr;
 }
 
+// The oldest live block's entry; false when none is live.
+bool oldestLive(DmiCheck *c, Entry &out) {
+    Held held(c);
+    const void *oldest = c->table.head();
+    if (oldest) out = *c->table.find(oldest);
+    return oldest != nullptr;
+}
+
 bool injects(DmiCheck *c, uint32_t size, uint64_t seq) {
     const Rule &r = c->rule;
     switch (r.mode) {
@@ -413,14 +421,7 @@ DmiStatus DmiCheckDestroy(DmiCheck *c) {
     // Oldest first, one block at a time: it needs no memory of its own, so
     // a refusing heap cannot turn leaks into a clean end.
     DmiStatus result = DmiErrNone;
-    for (;;) {
-        Entry e;
-        {
-            Held held(c);
-            const void *oldest = c->table.head();
-            if (!oldest) break;
-            e = *c->table.find(oldest);
-        }
+    for (Entry e; oldestLive(c, e);) {
         report(c, DmiCheckErrLeak, e.address, e.size, e.sequence,
                "leak: block #%llu (%lu bytes) at %p, allocated on thread %llu, still live at the checker's end",
                static_cast<unsigned long long>(e.sequence), static_cast<unsigned long>(e.size), e.address,
@@ -476,16 +477,7 @@ void DmiCheckSetQuarantine(DmiCheck *c, uint32_t blocks) {
 }
 
 DmiStatus DmiCheckReleaseAll(DmiCheck *c) {
-    for (;;) {
-        Entry oldest;
-        {
-            Held held(c);
-            const void *head = c->table.head();
-            if (!head) break;
-            oldest = *c->table.find(head);
-        }
-        dropLive(c, oldest);
-    }
+    for (Entry e; oldestLive(c, e);) dropLive(c, e);
     for (;;) {
         Kept k;
         {
