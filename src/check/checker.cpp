@@ -147,10 +147,7 @@ void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status
             fail = injects(c, size, seq);
             if (fail) injected = c->rule.status;
         }
-        if (fail) {
-            ++c->failures;
-            ++c->injected;
-        }
+        if (fail) ++c->failures;
     }
     if (fail) {
         if (injected && status) *status = injected;

@@ -90,7 +90,7 @@ struct DmiCheck {
     tessrel::check::detail::Kept *kept;  // a ring of keptLimit entries
     uint32_t keptLimit, keptFirst, keptCount;
     uint64_t keptBytes;
-    uint64_t allocations, failures, injected, releases, problems, liveBytes, peakBytes;
+    uint64_t allocations, failures, releases, problems, liveBytes, peakBytes;
     tessrel::check::detail::Rule rule;
     DmiStatus releaseStatus;
     // A sweep in progress on thread sweepThread, which alone it counts and

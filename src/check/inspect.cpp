@@ -1,6 +1,5 @@
 // Looking at a checker from outside: counters, the walk over live blocks,
 // the leak report, guards on demand, and the failure-point sweep.
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
