@@ -28,6 +28,25 @@ trap 'rm -rf "$debroot"' EXIT
 for deb in "$out"/libtessrel1_*.deb "$out"/libtessrel-check1_*.deb "$out"/libtessrel-dev_*.deb; do
   dpkg -x "$deb" "$debroot"
 done
+
+# A later version that has lost a symbol fails, as dh_makeshlibs runs the
+# check (dpkg lets the version that introduced a symbol drop it, so the
+# check is made as the next version): the real library passes, a library
+# of the same SONAME with one export only does not.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+symcheck() {  # symcheck <package root> <library>
+  dpkg-gensymbols -c4 -v"$version+1" -plibtessrel1 -P"$1" -e"$2" -Ipackaging/debian/libtessrel1.symbols \
+    -O"$1/symbols.out" >"$1/symbols.log" 2>&1
+}
+symcheck "$debroot" "$debroot/usr/lib/$multiarch/libtessrel.so.1" || { cat "$debroot/symbols.log"; exit 1; }
+lost=$(mktemp -d -p "$debroot")
+echo 'void DmiAlloc(void) {}' >"$lost/lost.c"
+cc -shared -fPIC -Wl,-soname,libtessrel.so.1 -o "$lost/libtessrel.so.1" "$lost/lost.c"
+if symcheck "$lost" "$lost/libtessrel.so.1" || ! grep -q 'disappeared' "$lost/symbols.log"; then
+  cat "$lost/symbols.log"; echo "a library without most exports passed the symbols check"; exit 1
+fi
+echo "symbols: a lost export fails the package build"
 for test in pkg-config cmake; do
   echo "--- debian/tests/$test against the unpacked packages"
   AUTOPKGTEST_TMP=$(mktemp -d -p "$debroot") TESSREL_DEB_ROOT=$debroot packaging/debian/tests/$test
