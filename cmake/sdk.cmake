@@ -5,6 +5,9 @@
 # (MSVC .lib and mingw .dll.a import libraries, tessrel.def, the CMake
 # packages), include/ and share/doc/tessrel/. Included from the top-level
 # CMakeLists.txt for a shared Windows build.
+if(NOT TESSREL_DLLTOOL)
+  message(WARNING "tessrel: the SDK archive will have no MSVC import libraries (llvm-dlltool not found)")
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(TESSREL_SDK_ARCH win64)
 else()
