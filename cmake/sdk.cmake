@@ -6,7 +6,7 @@
 # packages), include/ and share/doc/tessrel/. Included from the top-level
 # CMakeLists.txt for a shared Windows build.
 if(NOT TESSREL_DLLTOOL)
-  message(WARNING "tessrel: the SDK archive will have no MSVC import libraries (llvm-dlltool not found)")
+  message(STATUS "tessrel: an SDK archive made here has no MSVC import libraries (llvm-dlltool not found)")
 endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(TESSREL_SDK_ARCH win64)
