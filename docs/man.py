@@ -198,9 +198,16 @@ def generate(source, outdir):
         families = {}
         for e in entries:
             families.setdefault(family(e[0]), []).append(e[0])
+        pages = {e[0] for e in entries}
         for name, summary, decls, parsed in entries:
             fam = family(name)
-            see = [overview] + [n for n in families.get(fam, []) if n != name] if fam else [overview]
+            see = [overview] + ([n for n in families.get(fam, []) if n != name] if fam else [])
+            # ... and every function the page's text names.
+            said = " ".join(parsed[0] + [t for _, ps in parsed[1] for t in ps] + parsed[2]
+                            + [t for _, ps in parsed[3] for t in ps])
+            for mentioned in re.findall(r"\b(?:Dmi|Tessrel)\w+", said):
+                if mentioned in pages and mentioned != name and mentioned not in see:
+                    see.append(mentioned)
             written[name + ".3"] = page(name, summary, header, library, flag, decls, parsed, version, see)
             for other in decls_names(decls)[1:]:
                 written[other + ".3"] = ".so man3/%s.3\n" % name
