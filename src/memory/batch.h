@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One tree operation (a construction, copy, duplicate, clear or release)
 // through a library pool descriptor: the pool's lock is held once per
 // bounded batch instead of once per block.
