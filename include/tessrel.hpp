@@ -18,12 +18,19 @@
 //   PoolMemDsc     a pool descriptor (DmiCreatePoolMemDsc) that destroys its
 //                  pool when it goes out of scope; blocks() walks the pool
 //
-// A pool (and an ArenaMemDsc) owns the handles made in it: when it goes,
-// every such handle still alive becomes empty and its destructor does
-// nothing, so the two may be declared in any order. A pool's handles are
-// made, moved and released on one thread at a time, as the pool itself is
-// passed around. A temporary PoolMemDsc or ArenaMemDsc cannot be given where
-// a tree is made: that does not compile.
+// A pool (an ArenaMemDsc, a CheckedMemDsc) owns the handles made through it,
+// by name or through its bare descriptor (pool.dsc(), the default set to
+// it): when it goes, every such handle still alive becomes empty and its
+// destructor does nothing, so the two may be declared in any order. A
+// temporary PoolMemDsc or ArenaMemDsc cannot be given where a tree is made:
+// that does not compile.
+//
+// Threads: an owner's list of handles takes no lock. An owner and all its
+// handles are used (made, moved, reset, destroyed) by one thread at a time;
+// handing them to another thread takes the synchronisation that hands the
+// owner over (a join, a mutex, a queue). Different owners may be used on
+// different threads at once, and handles of a descriptor no owner holds
+// (the system descriptor, one of the caller's) are in no list at all.
 //
 // Deep equality and printing of trees: tessrel_tree.hpp. The description of
 // every record's fields: tessrel_fields.hpp.
@@ -51,10 +58,13 @@
 #error "tessrel.hpp needs C++17 or later"
 #else  // the rest of the file
 
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -142,14 +152,37 @@ struct Node {
 };
 
 class HandleCore;
+class Owner;
 
-// What a PoolMemDsc and an ArenaMemDsc have in common: a descriptor and the
-// list of the handles made through it that are still alive. Its end (or
-// orphanAll) empties each of them, so none touches the descriptor after.
+// Every owner that holds a descriptor, so that a handle made through an
+// owner's bare descriptor (pool.dsc(), the default, a pointer kept
+// anywhere) is still that owner's. Owners on different threads meet here
+// only: it is the one part with a lock. `count` lets a program without
+// owners skip the lock.
+struct OwnerRegistry {
+    std::mutex lock;
+    Owner *first = nullptr;
+    std::atomic<std::size_t> count{0};
+};
+inline OwnerRegistry g_owners;
+
+// What a PoolMemDsc, ArenaMemDsc and CheckedMemDsc have in common: a
+// descriptor and the list of the handles made through it that are still
+// alive. Its end (or orphanAll) empties each of them, so none touches the
+// descriptor after.
+//
+// Invariants (asserted in debug builds):
+//   - head_ is the sentinel of a circular list: for every node p in it,
+//     p->next->prev == p and p->prev->next == p;
+//   - every handle in the list has owner_ == this, a tree and dsc_ == dsc_;
+//   - an owner is in g_owners exactly when its dsc_ is not null.
 class Owner {
 protected:
-    explicit Owner(DmiMemDsc *dsc) noexcept : dsc_(dsc) { head_.prev = head_.next = &head_; }
-    ~Owner() { orphanAll(); }
+    explicit Owner(DmiMemDsc *dsc) noexcept { head_.prev = head_.next = &head_; bind(dsc); }
+    ~Owner() {
+        orphanAll();
+        bind(nullptr);
+    }
     Owner(Owner &&other) noexcept;
     Owner &operator=(Owner &&other) noexcept;
     Owner(const Owner &) = delete;
@@ -162,14 +195,22 @@ protected:
         for (const Node *p = head_.next; p != &head_; p = p->next) ++n;
         return n;
     }
-
-    DmiMemDsc *dsc_;
+    // Takes `dsc` as this owner's descriptor (null: none), in the registry.
+    // Handles must already be gone when the descriptor changes.
+    void bind(DmiMemDsc *dsc) noexcept;
+    DmiMemDsc *dsc_ = nullptr;
 
 private:
     friend class HandleCore;
     friend class tessrel::DscRef;
     void adopt(Owner &other) noexcept;
+    bool wellFormed() const noexcept;
+    // The owner whose descriptor is `dsc`, or null.
+    static const Owner *find(const DmiMemDsc *dsc) noexcept;
+
     mutable Node head_;  // a const owner still takes handles
+    Owner *prevOwner_ = nullptr;  // links in g_owners, under its lock
+    Owner *nextOwner_ = nullptr;
 };
 
 // The part of Handle<T> that does not depend on T.
@@ -179,6 +220,7 @@ protected:
     HandleCore(void *tree, DmiMemDsc *dsc, const Owner *owner) noexcept
         : tree_(tree), dsc_(tree ? dsc : nullptr), owner_(tree ? owner : nullptr) {
         if (owner_) {
+            assert(owner_->dsc_ == dsc_);
             prev = owner_->head_.prev;
             next = &owner_->head_;
             prev->next = this;
@@ -192,10 +234,12 @@ protected:
 
     // This (empty) core takes other's tree and place in its owner's list.
     void take(HandleCore &other) noexcept {
+        assert(!tree_ && !owner_);
         tree_ = other.tree_;
         dsc_ = other.dsc_;
         owner_ = other.owner_;
         if (owner_) {
+            assert(other.prev->next == &other && other.next->prev == &other);
             prev = other.prev;
             next = other.next;
             prev->next = this;
@@ -209,6 +253,7 @@ protected:
     // Empty, out of any list; the tree is not released.
     void forget() noexcept {
         if (owner_) {
+            assert(prev->next == this && next->prev == this);
             prev->next = next;
             next->prev = prev;
         }
@@ -226,7 +271,17 @@ private:
     friend class Owner;
 };
 
+inline bool Owner::wellFormed() const noexcept {
+    for (const Node *p = &head_;; p = p->next) {
+        if (p->next->prev != p || p->prev->next != p) return false;
+        if (p->next == &head_) return true;
+        const auto *h = static_cast<const HandleCore *>(p->next);
+        if (h->owner_ != this || !h->tree_ || h->dsc_ != dsc_) return false;
+    }
+}
+
 inline void Owner::orphanAll() noexcept {
+    assert(wellFormed());
     for (Node *p = head_.next; p != &head_;) {
         Node *next = p->next;
         auto *h = static_cast<HandleCore *>(p);
@@ -239,20 +294,51 @@ inline void Owner::orphanAll() noexcept {
     head_.prev = head_.next = &head_;
 }
 
-// Takes over other's handles (this list is empty).
+inline void Owner::bind(DmiMemDsc *dsc) noexcept {
+    assert(head_.next == &head_);
+    if (dsc == dsc_) return;
+    std::lock_guard<std::mutex> hold(g_owners.lock);
+    if (dsc_) {  // out of the registry
+        (prevOwner_ ? prevOwner_->nextOwner_ : g_owners.first) = nextOwner_;
+        if (nextOwner_) nextOwner_->prevOwner_ = prevOwner_;
+        prevOwner_ = nextOwner_ = nullptr;
+        g_owners.count.fetch_sub(1, std::memory_order_relaxed);
+    }
+    dsc_ = dsc;
+    if (dsc_) {  // in, first
+        nextOwner_ = g_owners.first;
+        if (nextOwner_) nextOwner_->prevOwner_ = this;
+        g_owners.first = this;
+        g_owners.count.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+inline const Owner *Owner::find(const DmiMemDsc *dsc) noexcept {
+    if (g_owners.count.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::lock_guard<std::mutex> hold(g_owners.lock);
+    for (const Owner *o = g_owners.first; o; o = o->nextOwner_)
+        if (o->dsc_ == dsc) return o;
+    return nullptr;
+}
+
+// Takes over other's descriptor and handles (this one has neither).
 inline void Owner::adopt(Owner &other) noexcept {
-    dsc_ = other.dsc_;
-    other.dsc_ = nullptr;
-    if (other.head_.next == &other.head_) return;
-    head_.next = other.head_.next;
-    head_.prev = other.head_.prev;
+    assert(!dsc_ && head_.next == &head_ && other.wellFormed());
+    Node moved = other.head_;
+    DmiMemDsc *dsc = other.dsc_;
+    other.head_.prev = other.head_.next = &other.head_;
+    other.bind(nullptr);
+    bind(dsc);
+    if (moved.next == &other.head_) return;
+    head_.next = moved.next;
+    head_.prev = moved.prev;
     head_.next->prev = &head_;
     head_.prev->next = &head_;
     for (Node *p = head_.next; p != &head_; p = p->next) static_cast<HandleCore *>(p)->owner_ = this;
-    other.head_.prev = other.head_.next = &other.head_;
+    assert(wellFormed());
 }
 
-inline Owner::Owner(Owner &&other) noexcept : dsc_(nullptr) {
+inline Owner::Owner(Owner &&other) noexcept {
     head_.prev = head_.next = &head_;
     adopt(other);
 }
@@ -260,6 +346,7 @@ inline Owner::Owner(Owner &&other) noexcept : dsc_(nullptr) {
 inline Owner &Owner::operator=(Owner &&other) noexcept {
     if (this != &other) {
         orphanAll();
+        bind(nullptr);
         adopt(other);
     }
     return *this;
@@ -288,16 +375,22 @@ inline constexpr bool isTemporaryObject = !std::is_lvalue_reference_v<D> &&
 
 // Where a tree is made, and where its handle releases it: resolved once,
 // when the DscRef is made, so the whole tree goes through one descriptor.
-//   - a DmiMemDsc *: null is the process default of this moment;
-//   - a PoolMemDsc or ArenaMemDsc, by name: its handles are owned by it;
+//   - a DmiMemDsc *: null is the process default of this moment; the
+//     descriptor of a live PoolMemDsc, ArenaMemDsc or CheckedMemDsc gives
+//     that owner, as the owner itself does;
+//   - a PoolMemDsc, ArenaMemDsc or CheckedMemDsc, by name: it owns the
+//     handles made through it;
 //   - a handle: the descriptor (and owner) of that handle's tree, so that a
 //     subtree goes where its parent is.
 // A temporary owner or handle does not compile: it would be gone first.
 class DscRef {
 public:
-    DscRef() noexcept : dsc_(DmiGetDefaultMemDsc(nullptr)) {}
+    DscRef() noexcept : DscRef(static_cast<DmiMemDsc *>(nullptr)) {}
     DscRef(std::nullptr_t) noexcept : DscRef() {}
-    DscRef(DmiMemDsc *dsc) noexcept : dsc_(dsc ? dsc : DmiGetDefaultMemDsc(nullptr)) {}
+    // An owner's bare descriptor (pool.dsc(), or the default set to it)
+    // gives that owner: its handles are emptied when it ends, however made.
+    DscRef(DmiMemDsc *dsc) noexcept
+        : dsc_(dsc ? dsc : DmiGetDefaultMemDsc(nullptr)), owner_(detail::Owner::find(dsc_)) {}
     DscRef(const detail::Owner &owner) noexcept : dsc_(owner.dsc_), owner_(&owner) {}
     template <class T>
     DscRef(const Handle<T> &parent) noexcept;
@@ -490,6 +583,15 @@ Result<T> failed(DmiStatus status) noexcept {
     r.status = status;
     return r;
 }
+// The result of a C constructor: null is a failure even when a faulty
+// allocator returned it without a status.
+template <class T>
+Result<T> made(T *tree, DmiStatus status, const DscRef &where) noexcept {
+    Result<T> r;
+    r.status = tree || status != DmiErrNone ? status : DmiErrOutOfMemory;
+    r.handle = Handle<T>(tree, where);
+    return r;
+}
 // A PoolMemDsc that failed, or was destroyed, makes nothing.
 constexpr DmiStatus kNoDescriptor = DmiErrOutOfMemory;
 }  // namespace detail
@@ -502,9 +604,9 @@ Result<T> make(DscRef where) noexcept {
                   "tessrel::make<List>() needs the element count: tessrel::make<List>(count) or (count, dsc)");
     if constexpr (Record<T>::known && !Record<T>::isList) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
-        Result<T> r;
-        r.handle = Handle<T>(Record<T>::make(where.dsc(), &r.status), where);
-        return r;
+        DmiStatus status = DmiErrNone;
+        T *tree = Record<T>::make(where.dsc(), &status);
+        return detail::made(tree, status, where);
     } else {
         return {};
     }
@@ -518,9 +620,9 @@ Result<T> make(uint32_t count, DscRef where) noexcept {
                   "tessrel::make<T>(count): only lists take a count; a fixed record is tessrel::make<T>() or (dsc)");
     if constexpr (Record<T>::isList) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
-        Result<T> r;
-        r.handle = Handle<T>(Record<T>::make(count, where.dsc(), &r.status), where);
-        return r;
+        DmiStatus status = DmiErrNone;
+        T *tree = Record<T>::make(count, where.dsc(), &status);
+        return detail::made(tree, status, where);
     } else {
         return {};
     }
@@ -534,6 +636,7 @@ Result<T> dup(const T *src, DscRef where) noexcept {
     Result<T> r;
     T *copy = nullptr;
     r.status = Record<T>::dup(&copy, src, where.dsc());
+    if (src && !copy && r.status == DmiErrNone) r.status = DmiErrOutOfMemory;
     r.handle = Handle<T>(copy, where);
     return r;
 }
@@ -582,9 +685,9 @@ inline Result<DmiString> newString(std::string_view text, DscRef where) noexcept
 // A string made by DmiNewString itself: a null text gives the empty string.
 inline Result<DmiString> newString(const char *text, DscRef where) noexcept {
     if (!where.dsc()) return detail::failed<DmiString>(detail::kNoDescriptor);
-    Result<DmiString> r;
-    r.handle = Handle<DmiString>(DmiNewString(text, where.dsc(), &r.status), where);
-    return r;
+    DmiStatus status = DmiErrNone;
+    DmiString *s = DmiNewString(text, where.dsc(), &status);
+    return detail::made(s, status, where);
 }
 
 // A string holding 16-bit `text` and a zero character (size in bytes), as
@@ -597,19 +700,18 @@ inline Result<DmiString> newUnicodeString(std::u16string_view text, DscRef where
 // An octet string of `size` bytes copied from `bytes`.
 inline Result<DmiOctetString> newOctetString(uint32_t size, const void *bytes, DscRef where) noexcept {
     if (!where.dsc()) return detail::failed<DmiOctetString>(detail::kNoDescriptor);
-    Result<DmiOctetString> r;
-    r.handle = Handle<DmiOctetString>(DmiNewOctetString(size, bytes, where.dsc(), &r.status), where);
-    return r;
+    DmiStatus status = DmiErrNone;
+    DmiOctetString *s = DmiNewOctetString(size, bytes, where.dsc(), &status);
+    return detail::made(s, status, where);
 }
 
 // A node address of three texts (a null text leaves its field null).
 inline Result<DmiNodeAddress> newNodeAddress(const char *address, const char *rpc, const char *transport,
                                              DscRef where = {}) noexcept {
     if (!where.dsc()) return detail::failed<DmiNodeAddress>(detail::kNoDescriptor);
-    Result<DmiNodeAddress> r;
-    r.handle =
-        Handle<DmiNodeAddress>(DmiNewNodeAddress(address, rpc, transport, where.dsc(), &r.status), where);
-    return r;
+    DmiStatus status = DmiErrNone;
+    DmiNodeAddress *n = DmiNewNodeAddress(address, rpc, transport, where.dsc(), &status);
+    return detail::made(n, status, where);
 }
 
 // All `size` bytes of a string or octet string (null: empty).
@@ -766,8 +868,8 @@ public:
 
     explicit operator bool() const noexcept { return dsc_ != nullptr; }
     // The descriptor, for the C functions; trees made through it directly
-    // belong to the pool and end with it. C++ calls take the pool itself: a
-    // handle made through the bare descriptor is not the pool's to empty.
+    // belong to the pool and end with it. A handle made through it is the
+    // pool's, as one made through the pool itself.
     DmiMemDsc *dsc() const & noexcept { return dsc_; }
     operator DmiMemDsc *() const & noexcept { return dsc_; }
     // A temporary pool is destroyed at the end of the full expression, with
@@ -785,7 +887,7 @@ public:
     DmiStatus destroy() noexcept {
         orphanAll();
         DmiMemDsc *dsc = dsc_;
-        dsc_ = nullptr;
+        bind(nullptr);
         return dsc ? DmiDestroyPoolMemDsc(dsc) : DmiErrNone;
     }
 };

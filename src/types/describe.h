@@ -105,7 +105,11 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
                 if (!texts[i].bytes) continue;
                 const uint64_t length = texts[i].length();
                 rec->*fields[i] = newString(texts[i].bytes, length, length + 1, dsc, &st);
-                if (!(rec->*fields[i])) break;
+                if (!(rec->*fields[i])) {
+                    // Null without a status (a faulty allocator) still fails.
+                    if (st == kNone) st = DmiErrOutOfMemory;
+                    break;
+                }
             }
             if (st != kNone) {
                 destroy(rec, dsc);
