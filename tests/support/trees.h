@@ -236,7 +236,7 @@ T *TreeBuilder::build(uint32_t count) {
 // ------------------------------------------------------------ comparing
 
 // tessrel::equal, and on a difference its path in `where`
-// ("DmiRowData.values[1].data: type 3 != 5").
+// ("DmiRowData.values[1].data: type DMI_TYPE_GAUGE != DMI_TYPE_INTEGER").
 template <class T>
 bool deepEqual(const T *a, const T *b, std::string *where = nullptr) {
     if (::tessrel::equal(a, b)) return true;
