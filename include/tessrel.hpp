@@ -33,7 +33,8 @@
 // (the system descriptor, one of the caller's) are in no list at all.
 //
 // Deep equality and printing of trees: tessrel_tree.hpp. The description of
-// every record's fields: tessrel_fields.hpp.
+// every record's fields, and the list of the record types that Record<T>
+// below is made from: tessrel_fields.hpp.
 /**
  * @file tessrel.hpp
  * Typical use:
@@ -70,6 +71,7 @@
 #include <utility>
 
 #include "tessrel.h"
+#include "tessrel_fields.hpp"
 
 namespace tessrel {
 
@@ -104,33 +106,22 @@ struct Record {
 #define TESSREL_HPP_LIST(Name) \
     TESSREL_HPP_RECORD(Name, true, (uint32_t count, DmiMemDsc * dsc, DmiStatus * status), (count, dsc, status))
 
-TESSREL_HPP_FIXED(Timestamp)
-// Made empty: the constructors of these two take texts, given as null here.
-TESSREL_HPP_RECORD(String, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, dsc, status))
-TESSREL_HPP_FIXED(DataUnion)
-TESSREL_HPP_FIXED(EnumInfo)
-TESSREL_HPP_FIXED(AttributeInfo)
-TESSREL_HPP_FIXED(AttributeData)
-TESSREL_HPP_FIXED(GroupInfo)
-TESSREL_HPP_FIXED(ComponentInfo)
-TESSREL_HPP_FIXED(FileDataInfo)
-TESSREL_HPP_FIXED(ClassNameInfo)
-TESSREL_HPP_FIXED(RowRequest)
-TESSREL_HPP_FIXED(RowData)
-TESSREL_HPP_LIST(AttributeIds)
-TESSREL_HPP_LIST(AttributeValues)
-TESSREL_HPP_LIST(EnumList)
-TESSREL_HPP_LIST(AttributeList)
-TESSREL_HPP_LIST(GroupList)
-TESSREL_HPP_LIST(ComponentList)
-TESSREL_HPP_LIST(FileDataList)
-TESSREL_HPP_LIST(ClassNameList)
-TESSREL_HPP_LIST(StringList)
-TESSREL_HPP_LIST(FileTypeList)
-TESSREL_HPP_LIST(MultiRowRequest)
-TESSREL_HPP_LIST(MultiRowData)
-TESSREL_HPP_RECORD(NodeAddress, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
+// Made empty: the constructors of the string and the node address take
+// texts, given as null here.
+#define TESSREL_HPP_MAKE_Timestamp (dsc, status)
+#define TESSREL_HPP_MAKE_String (nullptr, dsc, status)
+#define TESSREL_HPP_MAKE_DataUnion (dsc, status)
+#define TESSREL_HPP_LEAF(Name) \
+    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), TESSREL_HPP_MAKE_##Name)
+#define TESSREL_HPP_NODE(Name) \
+    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
+TESSREL_RECORD_TYPES(TESSREL_HPP_LEAF, TESSREL_HPP_FIXED, TESSREL_HPP_LIST, TESSREL_HPP_LIST, TESSREL_HPP_NODE)
 
+#undef TESSREL_HPP_NODE
+#undef TESSREL_HPP_LEAF
+#undef TESSREL_HPP_MAKE_DataUnion
+#undef TESSREL_HPP_MAKE_String
+#undef TESSREL_HPP_MAKE_Timestamp
 #undef TESSREL_HPP_LIST
 #undef TESSREL_HPP_FIXED
 #undef TESSREL_HPP_RECORD
@@ -711,7 +702,14 @@ inline Result<DmiNodeAddress> newNodeAddress(const char *address, const char *rp
     if (!where.dsc()) return detail::failed<DmiNodeAddress>(detail::kNoDescriptor);
     DmiStatus status = DmiErrNone;
     DmiNodeAddress *n = DmiNewNodeAddress(address, rpc, transport, where.dsc(), &status);
-    return detail::made(n, status, where);
+    Result<DmiNodeAddress> r = detail::made(n, status, where);
+    // A faulty allocator's null without a status leaves a field null that
+    // its text asked for, and DmiNewNodeAddress reports success: not here.
+    if (n && ((address && !n->address) || (rpc && !n->rpc) || (transport && !n->transport))) {
+        r.handle.reset();
+        r.status = DmiErrOutOfMemory;
+    }
+    return r;
 }
 
 // All `size` bytes of a string or octet string (null: empty).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/recording.h"
+#include "support/trees.h"
 #include "tessrel.hpp"
 #include "tessrel_arena.hpp"
 
@@ -31,12 +32,7 @@ public:
 
 template <class T>
 class EveryRecord : public ::testing::Test {};
-using RecordTypes =
-    ::testing::Types<DmiTimestamp, DmiString, DmiDataUnion, DmiEnumInfo, DmiAttributeInfo, DmiAttributeData,
-                     DmiGroupInfo, DmiComponentInfo, DmiFileDataInfo, DmiClassNameInfo, DmiRowRequest, DmiRowData,
-                     DmiNodeAddress, DmiAttributeIds, DmiAttributeValues, DmiEnumList, DmiAttributeList,
-                     DmiGroupList, DmiComponentList, DmiFileDataList, DmiClassNameList, DmiStringList,
-                     DmiFileTypeList, DmiMultiRowRequest, DmiMultiRowData>;
+using tessrel::test::RecordTypes;
 TYPED_TEST_SUITE(EveryRecord, RecordTypes);
 
 template <class T>

@@ -77,10 +77,12 @@ struct Typed {
     static DmiStatus free(void *t, DmiMemDsc *d) { return Api<T>::free(static_cast<T *>(t), d); }
 };
 
-#define MIX_TYPE(T)                                                                                           \
+#define MIX_TYPE(Name) MIX_TYPE_OF(Dmi##Name)
+#define MIX_TYPE_OF(T)                                                                                        \
     TypeOps{Typed<T>::decode,     Typed<T>::discard,     Typed<T>::dupBlocks, Typed<T>::dup, Typed<T>::copy, \
             Typed<T>::dupMatches, Typed<T>::copyMatches, Typed<T>::free,      Api<T>::reportsRelease},
 const TypeOps kTypes[] = {TREES_EACH_TYPE(MIX_TYPE)};
+#undef MIX_TYPE_OF
 #undef MIX_TYPE
 constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
