@@ -149,7 +149,8 @@ class Owner;
 // owner's bare descriptor (pool.dsc(), the default, a pointer kept
 // anywhere) is still that owner's. Owners on different threads meet here
 // only: it is the one part with a lock. `count` lets a program without
-// owners skip the lock.
+// owners skip the lock. One registry per module: on Windows a DLL's owners
+// are not found from another module's code.
 struct OwnerRegistry {
     std::mutex lock;
     Owner *first = nullptr;
@@ -162,11 +163,12 @@ inline OwnerRegistry g_owners;
 // alive. Its end (or orphanAll) empties each of them, so none touches the
 // descriptor after.
 //
-// Invariants (asserted in debug builds):
+// Invariants (the first two asserted in debug builds, NDEBUG drops them):
 //   - head_ is the sentinel of a circular list: for every node p in it,
 //     p->next->prev == p and p->prev->next == p;
 //   - every handle in the list has owner_ == this, a tree and dsc_ == dsc_;
-//   - an owner is in g_owners exactly when its dsc_ is not null.
+//   - an owner is in g_owners exactly when its dsc_ is not null, and its
+//     descriptor changes only while it has no handles.
 class Owner {
 protected:
     explicit Owner(DmiMemDsc *dsc) noexcept { head_.prev = head_.next = &head_; bind(dsc); }
