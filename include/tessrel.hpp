@@ -149,8 +149,9 @@ class Owner;
 // owner's bare descriptor (pool.dsc(), the default, a pointer kept
 // anywhere) is still that owner's. Owners on different threads meet here
 // only: it is the one part with a lock. `count` lets a program without
-// owners skip the lock. One registry per module: on Windows a DLL's owners
-// are not found from another module's code.
+// owners skip the lock. A module that keeps its inline variables to itself
+// (a Windows DLL, a shared object of hidden visibility) has a registry of
+// its own: its owners are not found from another module's calls.
 struct OwnerRegistry {
     std::mutex lock;
     Owner *first = nullptr;
