@@ -579,12 +579,11 @@ Result<T> failed(DmiStatus status) noexcept {
 }
 // The result of a C constructor: null is a failure even when a faulty
 // allocator returned it without a status.
+// The handle is made in place: a temporary one would be linked into the
+// owner's list for a moment (and g++ 12 sees a dangling pointer in that).
 template <class T>
 Result<T> made(T *tree, DmiStatus status, const DscRef &where) noexcept {
-    Result<T> r;
-    r.status = tree || status != DmiErrNone ? status : DmiErrOutOfMemory;
-    r.handle = Handle<T>(tree, where);
-    return r;
+    return {Handle<T>(tree, where), tree || status != DmiErrNone ? status : DmiErrOutOfMemory};
 }
 // A PoolMemDsc that failed, or was destroyed, makes nothing.
 constexpr DmiStatus kNoDescriptor = DmiErrOutOfMemory;
@@ -627,12 +626,10 @@ template <class T>
 Result<T> dup(const T *src, DscRef where) noexcept {
     static_assert(Record<T>::known, "tessrel::dup: the source must be a record of one of the types of tessrel.h");
     if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
-    Result<T> r;
     T *copy = nullptr;
-    r.status = Record<T>::dup(&copy, src, where.dsc());
-    if (src && !copy && r.status == DmiErrNone) r.status = DmiErrOutOfMemory;
-    r.handle = Handle<T>(copy, where);
-    return r;
+    const DmiStatus status = Record<T>::dup(&copy, src, where.dsc());
+    if (src && !copy && status == DmiErrNone) return detail::failed<T>(DmiErrOutOfMemory);
+    return {Handle<T>(copy, where), status};
 }
 
 template <class T>
