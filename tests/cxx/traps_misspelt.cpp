@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A trap that is wrong on purpose, for the test of the compile-failure test
 // itself: the block fails to compile for a misspelt name, not for the
 // mistake it names, so traps.cmake must report it. The misspelt line holds
