@@ -5,8 +5,9 @@
 //    pool-backed descriptor;
 //  - the process default swapped between two live descriptors while other
 //    threads allocate through null: every block goes back to the descriptor
-//    that made it, and no allocation uses a default older than one it has
-//    already seen replaced;
+//    that made it, no allocation uses a default older than one it has
+//    already seen replaced, and each of the two makes blocks (forced with
+//    latches, not left to the scheduler);
 //  - per-thread slots in waves of threads that start and end: each sees
 //    only its own slots, and every table goes back at thread exit.
 #include <gtest/gtest.h>
@@ -212,10 +213,22 @@ TEST(Stress, DefaultSwappedWhileThreadsAllocateThroughNull) {
     DmiSetDefaultMemDsc(&a.dsc);
     std::atomic<int> running{kThreads - 1};
     std::atomic<int> stale{0}, failures{0};
+    // Each default makes blocks whatever the scheduler does (one core runs
+    // the threads one after another): the swapper waits until every
+    // allocator has had a block of a; each allocator, half-way, waits until
+    // b is published, and b stays the default until it has made one.
+    Latch allFirst(kThreads - 1), bPublished(1), bUsed(1);
+    std::atomic<bool> bSeen{false};
 
     runThreads(kThreads, [&](int t) {
         if (t == 0) {  // the swapper, while the others allocate
+            allFirst.wait();
             uint64_t e = 0;
+            epoch.store(++e, std::memory_order_release);
+            DmiSetDefaultMemDsc(&b.dsc);
+            epoch.store(++e, std::memory_order_release);
+            bPublished.count_down();
+            bUsed.wait();
             while (running.load(std::memory_order_acquire) > 0) {
                 epoch.store(++e, std::memory_order_release);
                 DmiSetDefaultMemDsc(&byEpoch[(e + 1) / 2 % 2]->dsc);
@@ -226,16 +239,22 @@ TEST(Stress, DefaultSwappedWhileThreadsAllocateThroughNull) {
         }
         std::vector<void *> held;
         for (int i = 0; i < kIterations; ++i) {
+            if (i == kIterations / 2) bPublished.wait();
             const uint64_t before = epoch.load(std::memory_order_acquire);
             DmiStatus st = 1;
             void *p = i % 2 ? DmiAlloc(24, nullptr, &st) : DmiAllocZeroed(24, nullptr, &st);
             const uint64_t after = epoch.load(std::memory_order_acquire);
             if (!p || st != DmiErrNone) {
                 ++failures;
+                // Nobody waits for ever on a thread that gave up.
+                if (i == 0) allFirst.count_down();
+                if (!bSeen.exchange(true)) bUsed.count_down();
                 break;
             }
             Owned *owner = Owned::ownerOf(p);
             if (owner != &a && owner != &b) ++failures;
+            if (i == 0) allFirst.count_down();
+            if (owner == &b && !bSeen.exchange(true)) bUsed.count_down();
             // No swap began around the call: the default it used is the one
             // published before it.
             if (before == after && before % 2 == 0 && owner != byEpoch[before / 2 % 2]) ++stale;
