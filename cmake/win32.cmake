@@ -29,15 +29,18 @@ if(TESSREL_LIBRARY_TYPE STREQUAL "SHARED")
     # --kill-at makes it again from the .def with the decorated name: the
     # library's symbols keep the @12, the import is by the DLL's name
     # TessrelMain. Every other export is cdecl and unchanged.
-    find_program(TESSREL_DLLTOOL NAMES ${TESSREL_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
+    if(NOT CMAKE_DLLTOOL)  # CMake finds the toolchain's beside its compiler
+      message(FATAL_ERROR "no dlltool for the 32-bit import library: set CMAKE_DLLTOOL")
+    endif()
     file(READ "${TESSREL_DEF}" tessrel_def_text)
-    string(REGEX REPLACE "\n([ \t]*)TessrelMain([ \t]+@)" "\n\\1TessrelMain@12\\2" tessrel_def_x86 "${tessrel_def_text}")
+    string(REGEX REPLACE "\n([ \t]*)TessrelMain([ \t]+@)" "\n\\1TessrelMain@12\\2"
+           tessrel_def_x86 "${tessrel_def_text}")
     if(tessrel_def_x86 STREQUAL tessrel_def_text)
       message(FATAL_ERROR "${TESSREL_DEF} has no TessrelMain line to decorate")
     endif()
     file(WRITE "${PROJECT_BINARY_DIR}/exports/tessrel-x86.def" "${tessrel_def_x86}")
     add_custom_command(TARGET tessrel POST_BUILD
-      COMMAND "${TESSREL_DLLTOOL}" --kill-at --dllname $<TARGET_FILE_NAME:tessrel>
+      COMMAND "${CMAKE_DLLTOOL}" --kill-at --dllname $<TARGET_FILE_NAME:tessrel>
               --input-def "${PROJECT_BINARY_DIR}/exports/tessrel-x86.def"
               --output-lib $<TARGET_LINKER_FILE:tessrel>
       VERBATIM)

@@ -2,11 +2,11 @@
 //
 // TessrelMain receives the loader's reasons (on ELF its hidden twin
 // loaderEntry does, from the module constructor, destructor and thread-exit
-// hook of platform/posix.cpp). The
-// library's own attach work runs after the C runtime's start-up, its detach
-// work before the runtime's shut-down. A thread's slot table is a block of
-// g_threadSlotPool, reached through the thread's storage value, made on its
-// first DmiSetMemDsc and given back when the thread ends.
+// hook of platform/posix.cpp). The library's own attach work runs after the
+// C runtime's start-up, its detach work before the runtime's shut-down. A
+// thread's slot table is a block of g_threadSlotPool, reached through the
+// thread's storage value, made on its first DmiSetMemDsc and given back when
+// the thread ends.
 //
 // Process detach gives everything back only when the library is unloaded,
 // never when the process is ending (the rule Windows documents for DLLs):

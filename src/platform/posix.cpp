@@ -4,9 +4,8 @@
 // process attach and detach to TessrelMain's work (through its hidden twin,
 // so that each copy of the library in a process starts and ends itself),
 // and the destructor of the one pthread key delivers thread detach on the
-// ending thread. The C runtime's
-// per-module start-up is the loader's own on ELF, so runtimeStep has nothing
-// to do.
+// ending thread. The C runtime's per-module start-up is the loader's own on
+// ELF, so runtimeStep has nothing to do.
 #ifndef _GNU_SOURCE
 #  define _GNU_SOURCE 1
 #endif

@@ -16,11 +16,12 @@ static void check(int ok, const char *what) {
     }
 }
 
-/* A fixed record: made, copied into a second one, duplicated, all freed. */
-#define RECORD(T)                                                                         \
+/* Two made by `made` and `other`, the second filled with a copy of the
+ * first, a duplicate of the first, all three freed. */
+#define ROUNDTRIP(T, made, other)                                                         \
     do {                                                                                  \
         DmiStatus st = DmiErrOutOfMemory;                                                 \
-        Dmi##T *a = DmiNew##T(dsc, &st), *b = DmiNew##T(dsc, NULL), *c = NULL;            \
+        Dmi##T *a = made, *b = other, *c = NULL;                                          \
         check(a && b && st == DmiErrNone, "DmiNew" #T);                                   \
         if (a && b) {                                                                     \
             check(DmiCopy##T(b, a, dsc) == DmiErrNone, "DmiCopy" #T);                     \
@@ -31,20 +32,9 @@ static void check(int ok, const char *what) {
               "DmiFree" #T);                                                              \
     } while (0)
 
-/* A list: two elements, copied into a ready list of two, duplicated, all freed. */
-#define LIST(T)                                                                           \
-    do {                                                                                  \
-        DmiStatus st = DmiErrOutOfMemory;                                                 \
-        Dmi##T *a = DmiNew##T(2, dsc, &st), *b = DmiNew##T(2, dsc, NULL), *c = NULL;      \
-        check(a && b && st == DmiErrNone, "DmiNew" #T);                                   \
-        if (a && b) {                                                                     \
-            check(DmiCopy##T(b, a, dsc) == DmiErrNone, "DmiCopy" #T);                     \
-            check(DmiDup##T(&c, a, dsc) == DmiErrNone && c, "DmiDup" #T);                 \
-        }                                                                                 \
-        check(DmiFree##T(a, dsc) == DmiErrNone && DmiFree##T(b, dsc) == DmiErrNone &&     \
-                  DmiFree##T(c, dsc) == DmiErrNone,                                       \
-              "DmiFree" #T);                                                              \
-    } while (0)
+/* A fixed record; a list of two, copied into a ready list of two. */
+#define RECORD(T) ROUNDTRIP(T, DmiNew##T(dsc, &st), DmiNew##T(dsc, NULL))
+#define LIST(T) ROUNDTRIP(T, DmiNew##T(2, dsc, &st), DmiNew##T(2, dsc, NULL))
 
 static void records(DmiMemDsc *dsc) {
     RECORD(Timestamp);
