@@ -46,6 +46,9 @@
 
 #include "tessrel.h"
 
+/** @def TESSREL_CHECK_API
+ * Marks the checking library's exported functions (dllexport while it is
+ * built, dllimport for users of the DLL, nothing for the static library). */
 #if defined(_WIN32)
 #  if defined(TESSREL_CHECK_BUILDING_DLL)
 #    define TESSREL_CHECK_API __declspec(dllexport)
@@ -120,62 +123,62 @@ static inline const char *DmiCheckStatusText(DmiStatus status) {
 
 /* ---------------------------------------------------------------- types */
 
-/* A checker. Opaque. */
+/** A checker. Opaque. */
 typedef struct DmiCheck DmiCheck;
 
-/* One problem. Every pointer in it is valid during the callback only. */
+/** One problem. Every pointer in it is valid during the callback only. */
 typedef struct DmiCheckReport {
-    DmiStatus kind;         /* DmiCheckErr... */
-    const void *address;    /* the block, as the caller knows it (the address
+    DmiStatus kind;         /**< DmiCheckErr... */
+    const void *address;    /**< the block, as the caller knows it (the address
                                handed out, or the one passed in) */
-    uint32_t size;          /* the block's size; 0 when nothing is known */
-    uint64_t sequence;      /* the block's allocation number (1 = first of its
+    uint32_t size;          /**< the block's size; 0 when nothing is known */
+    uint64_t sequence;      /**< the block's allocation number (1 = first of its
                                checker, which for a foreign block is the
                                checker the message names); 0 when nothing is
                                known */
-    uint64_t thread;        /* the thread where the problem was found */
-    const char *threadName; /* its name where the platform has one, else "" */
-    const char *checker;    /* the name of the checker that found it */
-    const char *message;    /* the whole problem as one line, no newline */
+    uint64_t thread;        /**< the thread where the problem was found */
+    const char *threadName; /**< its name where the platform has one, else "" */
+    const char *checker;    /**< the name of the checker that found it */
+    const char *message;    /**< the whole problem as one line, no newline */
 } DmiCheckReport;
 
-/* Told of each problem. It may call this checker's functions (no lock is
+/** Told of each problem. It may call this checker's functions (no lock is
  * held), but must not release or destroy the checker. */
 typedef void (TESSREL_CALL *DmiCheckReportFn)(const DmiCheckReport *report, void *context);
 
-/* What is known of a live block. */
+/** What is known of a live block. */
 typedef struct DmiCheckBlock {
-    const void *address; /* as handed out */
-    uint32_t size;       /* as asked for */
-    uint64_t sequence;   /* allocation number */
-    uint64_t thread;     /* the thread that allocated it */
+    const void *address; /**< as handed out */
+    uint32_t size;       /**< as asked for */
+    uint64_t sequence;   /**< allocation number */
+    uint64_t thread;     /**< the thread that allocated it */
 } DmiCheckBlock;
 
-/* A checker's counters. */
+/** A checker's counters. */
 typedef struct DmiCheckCounts {
-    uint64_t liveBlocks;  /* blocks handed out and not yet released */
-    uint64_t liveBytes;   /* their sizes, as asked for */
-    uint64_t peakBytes;   /* the highest liveBytes so far */
-    uint64_t allocations; /* allocate calls, failed ones included */
-    uint64_t failures;    /* allocate calls that failed (injected or not) */
-    uint64_t releases;    /* blocks taken back */
-    uint64_t problems;    /* reports made */
+    uint64_t liveBlocks;  /**< blocks handed out and not yet released */
+    uint64_t liveBytes;   /**< their sizes, as asked for */
+    uint64_t peakBytes;   /**< the highest liveBytes so far */
+    uint64_t allocations; /**< allocate calls, failed ones included */
+    uint64_t failures;    /**< allocate calls that failed (injected or not) */
+    uint64_t releases;    /**< blocks taken back */
+    uint64_t problems;    /**< reports made */
 } DmiCheckCounts;
 
-/* Picks the allocations that fail: nonzero fails the one of this `size` and
+/** Picks the allocations that fail: nonzero fails the one of this `size` and
  * allocation number `sequence`. Runs under the checker's lock: it must not
  * call the checker. */
 typedef int (TESSREL_CALL *DmiCheckPredicateFn)(uint32_t size, uint64_t sequence, void *context);
 
-/* An operation to sweep: does its work through `dsc`, releases what it made
+/** An operation to sweep: does its work through `dsc`, releases what it made
  * and returns its status. */
 typedef DmiStatus (TESSREL_CALL *DmiCheckOperationFn)(DmiMemDsc *dsc, void *context);
 
-/* What a sweep found. */
+/** What a sweep found. */
 typedef struct DmiCheckSweepResult {
-    uint64_t allocations; /* allocations of the operation when none fails */
-    uint64_t runs;        /* runs made, the counting run included */
-    uint64_t badRuns;     /* runs with at least one report */
+    uint64_t allocations; /**< allocations of the operation when none fails */
+    uint64_t runs;        /**< runs made, the counting run included */
+    uint64_t badRuns;     /**< runs with at least one report */
 } DmiCheckSweepResult;
 
 /* ------------------------------------------------------- life and use */

@@ -9,6 +9,7 @@
 //   tessrel::forEachMember<T>(fn)    fn(member pointer, name) for each
 //   tessrel::fieldKind<F>()          what a field of C type F holds
 //   tessrel::isList<T>, hasFields<T> the shape of a record type
+//   TESSREL_RECORD_TYPES(...)        every record type, by shape (below)
 //
 // Every table is checked at compile time against its record: it names as
 // many fields as the record has, in ascending offsets, so a field left out
@@ -24,9 +25,37 @@
 
 #include "tessrel.h"
 
+/**
+ * Every record type of tessrel.h, once, in the order of its exports, by
+ * shape: an X-macro for code that names each type (the C++ headers, the
+ * library's own instantiations, the project's tests). Each argument is a
+ * macro applied to the type's name without its `Dmi` prefix:
+ *   - LEAF: Timestamp, String (also DmiOctetString), DataUnion;
+ *   - FIXED: the fixed records made empty by DmiNew...(dsc, status);
+ *   - NUMBERS: the counted lists of plain 32-bit numbers;
+ *   - LIST: the counted lists whose elements own blocks;
+ *   - NODE: NodeAddress, made from three texts.
+ * TESSREL_NO_TYPE skips a shape. A preprocessor list of this header only:
+ * it adds no function and no export.
+ * @code
+ * #define NAME(T) "Dmi" #T,
+ * const char *fixed[] = {TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, NAME, TESSREL_NO_TYPE, TESSREL_NO_TYPE, NAME)};
+ * @endcode
+ */
+#define TESSREL_RECORD_TYPES(LEAF, FIXED, NUMBERS, LIST, NODE)                                                 \
+    LEAF(Timestamp) LEAF(String) LEAF(DataUnion)                                                               \
+    FIXED(EnumInfo) FIXED(AttributeInfo) FIXED(AttributeData) FIXED(GroupInfo) FIXED(ComponentInfo)            \
+    FIXED(FileDataInfo) FIXED(ClassNameInfo) FIXED(RowRequest) FIXED(RowData)                                  \
+    NUMBERS(AttributeIds) LIST(AttributeValues) LIST(EnumList) LIST(AttributeList) LIST(GroupList)             \
+    LIST(ComponentList) LIST(FileDataList) LIST(ClassNameList) LIST(StringList) NUMBERS(FileTypeList)          \
+    LIST(MultiRowRequest) LIST(MultiRowData)                                                                   \
+    NODE(NodeAddress)
+/** Skips a shape of TESSREL_RECORD_TYPES. */
+#define TESSREL_NO_TYPE(Name)
+
 namespace tessrel {
 
-// What a field holds, from its C type alone.
+/// What a field holds, from its C type alone.
 enum class FieldKind {
     number,  // a number, copied by value
     string,  // an owned DmiString * (a text or an octet string), or null
@@ -34,6 +63,7 @@ enum class FieldKind {
     value,   // a DmiDataUnion held inside the record
 };
 
+/// The kind of a field of C type F.
 template <class F>
 constexpr FieldKind fieldKind() noexcept {
     if constexpr (std::is_arithmetic_v<F>) {
@@ -48,7 +78,7 @@ constexpr FieldKind fieldKind() noexcept {
     }
 }
 
-// A counted list: `count` elements at `list`.
+/// A counted list: `count` elements at `list`.
 template <class T, class = void>
 struct IsList : std::false_type {};
 template <class T>
@@ -66,18 +96,18 @@ struct MemberTraits<F R::*> {
 };
 }  // namespace detail
 
-// One field: its member pointer (in the type), its name and offset.
+/// One field: its member pointer (in the type), its name and offset.
 template <auto Member>
 struct Field {
-    using Record = typename detail::MemberTraits<decltype(Member)>::Record;
-    using Type = typename detail::MemberTraits<decltype(Member)>::Type;
+    using Record = typename detail::MemberTraits<decltype(Member)>::Record; ///< the record holding the field
+    using Type = typename detail::MemberTraits<decltype(Member)>::Type;     ///< the field's C type
     static constexpr auto member = Member;
     static constexpr FieldKind kind = fieldKind<Type>();
     const char *name;
     std::size_t offset;
 };
 
-// The fields of one record, in declaration order.
+/// The fields of one record, in declaration order.
 template <auto... Members>
 struct FieldList {
     static constexpr std::size_t size = sizeof...(Members);
@@ -85,15 +115,17 @@ struct FieldList {
     std::size_t offsets[sizeof...(Members)];
 };
 
+/// The FieldList of these fields, in declaration order.
 template <auto... Members>
 constexpr FieldList<Members...> fieldList(Field<Members>... fields) noexcept {
     return {{fields.name...}, {fields.offset...}};
 }
 
-// The table of a fixed record; there is none for lists and leaves.
+/// The table of a fixed record; there is none for lists and leaves.
 template <class T>
 struct RecordFields;
 
+/// Whether record T has a field table (hasFields<T>).
 template <class T, class = void>
 struct HasFields : std::false_type {};
 template <class T>
@@ -140,15 +172,15 @@ constexpr void forEach(const FieldList<M...> &fields, Fn &fn) {
 
 }  // namespace detail
 
-// fn(member, name) for every field of fixed record T, in declaration order;
-// `member` is the field's member pointer (rec.*member is the field).
+/// fn(member, name) for every field of fixed record T, in declaration order;
+/// `member` is the field's member pointer (rec.*member is the field).
 template <class T, class Fn>
 constexpr void forEachMember(Fn &&fn) {
     detail::forEach(RecordFields<T>::list, fn);
 }
 
-// fn(field, name) for every field of a fixed record, in declaration order;
-// the field is const when `rec` is.
+/// fn(field, name) for every field of a fixed record, in declaration order;
+/// the field is const when `rec` is.
 template <class T, class Fn>
 constexpr void forEachField(T &rec, Fn &&fn) {
     forEachMember<std::remove_const_t<T>>([&](auto member, const char *name) { fn(rec.*member, name); });
@@ -177,6 +209,16 @@ TESSREL_FIELDS_(DmiRowData, TESSREL_FIELD_(compId), TESSREL_FIELD_(groupId), TES
 TESSREL_FIELDS_(DmiNodeAddress, TESSREL_FIELD_(address), TESSREL_FIELD_(rpc), TESSREL_FIELD_(transport));
 #undef TESSREL_FIELDS_
 #undef TESSREL_FIELD_
+
+// A table for every fixed record of the list, and none for the others.
+#define TESSREL_FIELDS_TABLED_(Name) \
+    static_assert(hasFields<Dmi##Name>, "a record type of TESSREL_RECORD_TYPES without its field table: Dmi" #Name);
+#define TESSREL_FIELDS_UNTABLED_(Name) \
+    static_assert(!hasFields<Dmi##Name>, "Dmi" #Name " is not a fixed record: it has no field table");
+TESSREL_RECORD_TYPES(TESSREL_FIELDS_UNTABLED_, TESSREL_FIELDS_TABLED_, TESSREL_FIELDS_UNTABLED_,
+                     TESSREL_FIELDS_UNTABLED_, TESSREL_FIELDS_TABLED_)
+#undef TESSREL_FIELDS_TABLED_
+#undef TESSREL_FIELDS_UNTABLED_
 
 }  // namespace tessrel
 
