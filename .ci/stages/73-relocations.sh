@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every call the library makes to one of its own functions binds inside its
 # module: no dynamic relocation of libtessrel.so names one of its exports,
 # but the deliberate canonical-address slots, the data words that hold the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program of a C-only project that builds tessrel with its own sources: a
  * row duplicated into a pool through the C API. */
 #include <stdio.h>

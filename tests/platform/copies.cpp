@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Second copies of the library in one process, beside the one this program
 // links: a renamed copy of the shared object and a plugin linked from the
 // static archive, each loaded RTLD_LOCAL, reached through its own handle.

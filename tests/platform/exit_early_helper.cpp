@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // exit() in a program whose first slot table was made before main, by the
 // constructor of a library it is linked with (exit_early_lib), while four
 // threads park and read back descriptors, and while a library finalised

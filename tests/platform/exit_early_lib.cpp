@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library the exit_early helper is linked with, loaded at start-up after
 // tessrel: its constructor parks a descriptor, so the main thread's slot
 // table is made before main.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library that knows nothing of tessrel and is finalised after it at
 // exit(): its destructor keeps the process alive for half a second, so that
 // other threads still run while every library has been finalised.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program linked against tessrel's import library, as a Windows user's
  * is: it calls every export directly, declared as the header declares it
  * (TessrelMain stdcall, which a 32-bit caller imports as
