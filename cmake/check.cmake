@@ -31,7 +31,14 @@ function(tessrel_check_configure target base)
   endif()
 endfunction()
 
-add_library(tessrel_check ${TESSREL_LIBRARY_TYPE} ${TESSREL_CHECK_SOURCES})
+# Embedded, it is built when the embedder links it or asks for the target,
+# not in every `all`; an installing build needs it there.
+if(PROJECT_IS_TOP_LEVEL OR TESSREL_INSTALL)
+  set(tessrel_check_all "")
+else()
+  set(tessrel_check_all EXCLUDE_FROM_ALL)
+endif()
+add_library(tessrel_check ${TESSREL_LIBRARY_TYPE} ${tessrel_check_all} ${TESSREL_CHECK_SOURCES})
 add_library(tessrel::check ALIAS tessrel_check)
 tessrel_check_configure(tessrel_check tessrel)
 set_target_properties(tessrel_check PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -64,6 +71,9 @@ if(TESSREL_BENCHMARKS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/check_bench.c
 endif()
 
 # ------------------------------------------------------------------ install
+if(NOT TESSREL_INSTALL)
+  return()
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set(TESSREL_CHECK_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tessrel_check")

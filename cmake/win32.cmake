@@ -23,6 +23,27 @@ if(TESSREL_LIBRARY_TYPE STREQUAL "SHARED")
   # whose symbols the .def names directly.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_link_options(tessrel PRIVATE -Wl,--entry=_TessrelMain@12 -Wl,--enable-stdcall-fixup)
+    # A 32-bit caller of the stdcall TessrelMain the header declares refers
+    # to _imp__TessrelMain@12, but the linker's import library, made from
+    # the .def's undecorated name, holds only _imp__TessrelMain. dlltool
+    # --kill-at makes it again from the .def with the decorated name: the
+    # library's symbols keep the @12, the import is by the DLL's name
+    # TessrelMain. Every other export is cdecl and unchanged.
+    if(NOT CMAKE_DLLTOOL)  # CMake finds the toolchain's beside its compiler
+      message(FATAL_ERROR "no dlltool for the 32-bit import library: set CMAKE_DLLTOOL")
+    endif()
+    file(READ "${TESSREL_DEF}" tessrel_def_text)
+    string(REGEX REPLACE "\n([ \t]*)TessrelMain([ \t]+@)" "\n\\1TessrelMain@12\\2"
+           tessrel_def_x86 "${tessrel_def_text}")
+    if(tessrel_def_x86 STREQUAL tessrel_def_text)
+      message(FATAL_ERROR "${TESSREL_DEF} has no TessrelMain line to decorate")
+    endif()
+    file(WRITE "${PROJECT_BINARY_DIR}/exports/tessrel-x86.def" "${tessrel_def_x86}")
+    add_custom_command(TARGET tessrel POST_BUILD
+      COMMAND "${CMAKE_DLLTOOL}" --kill-at --dllname $<TARGET_FILE_NAME:tessrel>
+              --input-def "${PROJECT_BINARY_DIR}/exports/tessrel-x86.def"
+              --output-lib $<TARGET_LINKER_FILE:tessrel>
+      VERBATIM)
   else()
     target_link_options(tessrel PRIVATE -Wl,--entry=TessrelMain)
   endif()

@@ -83,6 +83,10 @@ TESSREL_HIDDEN DmiPool createPool() noexcept;
 TESSREL_HIDDEN DmiStatus destroyPool(DmiPool pool) noexcept;
 TESSREL_HIDDEN void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept;
 TESSREL_HIDDEN DmiStatus poolFree(void *block, DmiPool pool) noexcept;
+// TessrelMain's work, for the loader hooks: a second copy of the library in
+// the process (another file, loaded locally) must start and end itself, not
+// the copy that the dynamic linker finds first by name.
+TESSREL_HIDDEN int loaderEntry(void *module, uint32_t reason, void *reserved) noexcept;
 TESSREL_HIDDEN extern DmiAllocFn g_poolAllocate;
 TESSREL_HIDDEN extern DmiFreeFn g_poolRelease;
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The 32-bit Windows DLL: cross-built with mingw-w64 for i686, the whole
-# suite run under 32-bit Wine, then a C program (pkg-config) and a C++
-# program (find_package) of tests/consumer built against the installed DLL.
+# suite run under 32-bit Wine (platform_imports among it: a C program on the
+# import library that calls every export as the header declares it, the
+# stdcall TessrelMain by its decorated import), then a C program
+# (pkg-config) and a C++ program (find_package) of tests/consumer built
+# against the installed DLL.
 set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"

@@ -1,24 +1,26 @@
 // Library start-up and shut-down, and the per-thread descriptor slots.
 //
-// TessrelMain receives the loader's reasons (on ELF from the module
-// constructor, destructor and thread-exit hook of platform/posix.cpp). The
-// library's own attach work runs after the C runtime's start-up, its detach
-// work before the runtime's shut-down. A thread's slot table is a block of
-// g_threadSlotPool, reached through the thread's storage value, made on its
-// first DmiSetMemDsc and given back when the thread ends.
+// TessrelMain receives the loader's reasons (on ELF its hidden twin
+// loaderEntry does, from the module constructor, destructor and thread-exit
+// hook of platform/posix.cpp). The library's own attach work runs after the
+// C runtime's start-up, its detach work before the runtime's shut-down. A
+// thread's slot table is a block of g_threadSlotPool, reached through the
+// thread's storage value, made on its first DmiSetMemDsc and given back when
+// the thread ends.
 //
 // Process detach gives everything back only when the library is unloaded,
 // never when the process is ending (the rule Windows documents for DLLs):
 // exit() runs the ELF destructor while other threads may still be in slot
 // and pool calls, and freeing their tables under them is a use after free.
 // The memory goes back to the system with the process a moment later. On
-// Windows the loader says which it is (a non-null `reserved`); on ELF an
+// Windows the loader says which it is (a non-null `reserved`). On ELF a
+// module that came with the program is never unloaded, and its destructor
+// says so the same way (platform/posix.cpp); for one that dlopen added, an
 // atexit handler says so. glibc runs it at exit() before the destructors of
-// every library loaded after main began, and at dlclose only after the
-// library's own destructor; so it is registered at attach (enough for a
-// dlopen) and again at the first slot table, the first time anything can
-// be freed under another thread (enough for a library the program was
-// linked with, whose attach ran before main).
+// every library whose handler was registered after main began, and at
+// dlclose only after the library's own destructor; so it is registered at
+// attach (a dlopen from main's side) and again at the first slot table (for
+// a library opened from another's constructor, before main).
 #include <atomic>
 
 #include "internal.h"
@@ -72,7 +74,7 @@ platform::TlsIndex allocIndex() noexcept {
 
 bool setValue(void *value) noexcept { return !TESSREL_FAULT(tlsSet) && platform::tlsSet(g_tlsIndex, value); }
 
-DmiPool createSlotPool() noexcept { return TESSREL_FAULT(slotPool) ? nullptr : DmiCreatePool(); }
+DmiPool createSlotPool() noexcept { return TESSREL_FAULT(slotPool) ? nullptr : createPool(); }
 
 }  // namespace
 
@@ -81,11 +83,8 @@ namespace tessrel::detail {
 constinit StartupFaults g_startupFaults{};
 #endif
 DmiPool threadSlotPool() noexcept { return g_threadSlotPool; }
-}  // namespace tessrel::detail
 
-extern "C" {
-
-int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved) {
+int loaderEntry(void *module, uint32_t reason, void *reserved) noexcept {
     switch (reason) {
     case kProcessAttach:
         if (!platform::runtimeStep(module, reason, reserved)) return 0;
@@ -106,6 +105,13 @@ int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved
     default:
         return 1;
     }
+}
+}  // namespace tessrel::detail
+
+extern "C" {
+
+int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved) {
+    return loaderEntry(module, reason, reserved);
 }
 
 DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
@@ -133,7 +139,7 @@ DmiStatus DmiProcessDetach(uint32_t reason) noexcept {
             g_tlsIndex = platform::kNoTlsIndex;
         }
         if (g_threadSlotPool) {
-            DmiDestroyPool(g_threadSlotPool);
+            destroyPool(g_threadSlotPool);
             g_threadSlotPool = nullptr;
         }
     }
@@ -145,7 +151,7 @@ DmiStatus DmiThreadDetach(void) noexcept {
     void *table = platform::tlsGet(g_tlsIndex);
     if (!table) return DmiErrNone;
     if (!setValue(nullptr)) return DmiErrThreadStorage;  // stays in the pool until process detach
-    return DmiPoolFree(table, g_threadSlotPool);
+    return poolFree(table, g_threadSlotPool);
 }
 
 DmiThreadSlots *DmiGetThreadSlots(DmiStatus *status) noexcept {
@@ -166,11 +172,11 @@ DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept {
         if (!g_exitWatchedAtTable.load(std::memory_order_relaxed) &&
             !g_exitWatchedAtTable.exchange(true, std::memory_order_relaxed))
             watchExit();
-        slots = static_cast<DmiThreadSlots *>(DmiPoolAlloc(sizeof(DmiThreadSlots), g_threadSlotPool, &st));
+        slots = static_cast<DmiThreadSlots *>(poolAlloc(sizeof(DmiThreadSlots), g_threadSlotPool, &st));
         if (slots) {
             std::memset(slots, 0, sizeof(DmiThreadSlots));
             if (!setValue(slots)) {
-                DmiPoolFree(slots, g_threadSlotPool);
+                poolFree(slots, g_threadSlotPool);
                 slots = nullptr;
                 st = DmiErrThreadStorage;
             }

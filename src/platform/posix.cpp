@@ -1,13 +1,15 @@
 // POSIX platform layer.
 //
 // The loader's notifications: a module constructor and destructor deliver
-// process attach and detach to TessrelMain, and the destructor of the one
-// pthread key delivers thread detach on the ending thread. The C runtime's
-// per-module start-up is the loader's own on ELF, so runtimeStep has nothing
-// to do.
+// process attach and detach to TessrelMain's work (through its hidden twin,
+// so that each copy of the library in a process starts and ends itself),
+// and the destructor of the one pthread key delivers thread detach on the
+// ending thread. The C runtime's per-module start-up is the loader's own on
+// ELF, so runtimeStep has nothing to do.
 #ifndef _GNU_SOURCE
 #  define _GNU_SOURCE 1
 #endif
+#include <dlfcn.h>
 #include <pthread.h>
 // TESSREL_NO_FUTEX builds the other systems' sleep on Linux, for its tests.
 #if defined(__linux__) && !defined(TESSREL_NO_FUTEX)
@@ -127,11 +129,35 @@ void threadExit(void *value) {
     // POSIX has already cleared the value; put it back so that thread
     // detach finds the table and returns it to the slot pool.
     pthread_setspecific(g_key, value);
-    TessrelMain(nullptr, 3, nullptr);
+    detail::loaderEntry(nullptr, 3, nullptr);
 }
 
-__attribute__((constructor)) void moduleLoad() { TessrelMain(nullptr, 1, nullptr); }
-__attribute__((destructor)) void moduleUnload() { TessrelMain(nullptr, 0, nullptr); }
+// Whether this module came with the program: found under its exported name
+// in the program's own scope while it starts. Such a module is never
+// unloaded, so its destructor runs only when the process ends, and says so
+// with a non-null `reserved`, as Windows does. Its attach ran before the
+// loader registered its own finaliser, so an exit watch registered there
+// would run too late to tell. A module that dlopen adds joins that scope (if
+// at all) only after its constructor has run.
+constinit bool g_withProgram = false;
+
+bool cameWithProgram() noexcept {
+    void *program = dlopen(nullptr, RTLD_LAZY);
+    if (!program) return false;
+    void *entry = dlsym(program, "TessrelMain");
+    dlclose(program);
+    Dl_info found, own;
+    return entry && dladdr(entry, &found) && dladdr(&g_withProgram, &own) && found.dli_fbase == own.dli_fbase;
+}
+
+__attribute__((constructor)) void moduleLoad() {
+    g_withProgram = cameWithProgram();
+    detail::loaderEntry(nullptr, 1, nullptr);
+}
+__attribute__((destructor)) void moduleUnload() {
+    int ending = 1;
+    detail::loaderEntry(nullptr, 0, g_withProgram ? &ending : nullptr);
+}
 
 }  // namespace
 

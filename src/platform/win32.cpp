@@ -83,11 +83,11 @@ void tlsFree(TlsIndex index) noexcept { TlsFree(index); }
 
 #if defined(TESSREL_STATIC)
 namespace {
-__attribute__((constructor)) void moduleLoad() { TessrelMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void moduleUnload() { TessrelMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
+__attribute__((constructor)) void moduleLoad() { detail::loaderEntry(nullptr, DLL_PROCESS_ATTACH, nullptr); }
+__attribute__((destructor)) void moduleUnload() { detail::loaderEntry(nullptr, DLL_PROCESS_DETACH, nullptr); }
 
 void NTAPI threadEnd(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_THREAD_DETACH) TessrelMain(nullptr, DLL_THREAD_DETACH, nullptr);
+    if (reason == DLL_THREAD_DETACH) detail::loaderEntry(nullptr, DLL_THREAD_DETACH, nullptr);
 }
 // The loader calls every pointer in the .CRT$XL* sections (between the C
 // runtime's __xl_a and __xl_z) for each thread's attach and detach.

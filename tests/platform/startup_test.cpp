@@ -243,21 +243,16 @@ TEST_F(Startup, ProcessEndingLeavesEverythingInPlace) {
 
 #if defined(TESSREL_EXIT_HELPER)
 
-// exit() while threads park descriptors, use pools and end with tables, run
-// many times, each in a process of its own. Before process detach told an
-// ending process from an unload, its destructor freed the tables and the
-// slot pool under those threads: a use after free that ASan reports (and
-// that crashes now and then without it), in about one run in a hundred.
-TEST(Exit, WithThreadsInSlotAndPoolCalls) {
-    // TSan's exit takes about a second a process; ASan is the one to catch it.
-    constexpr int kRuns = kUnderTsan ? 10 : 200;
+// Runs `helper` `runs` times, each in a process of its own that calls
+// exit(), with the run's number for its argument; every run must exit 0.
+void exitRuns(const char *helper, int runs) {
     constexpr auto kLimit = std::chrono::seconds(20);  // per run: a hang fails, it does not stall ctest
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         std::string seed = std::to_string(run);
-        char *argv[] = {const_cast<char *>(TESSREL_EXIT_HELPER), seed.data(), nullptr};
+        char *argv[] = {const_cast<char *>(helper), seed.data(), nullptr};
         pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, TESSREL_EXIT_HELPER, nullptr, nullptr, argv, environ), 0);
+        ASSERT_EQ(posix_spawn(&pid, helper, nullptr, nullptr, argv, environ), 0);
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + kLimit;
         pid_t done;
@@ -273,6 +268,27 @@ TEST(Exit, WithThreadsInSlotAndPoolCalls) {
             << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                     : "exit status " + std::to_string(WEXITSTATUS(status)));
     }
+}
+
+// exit() while threads park descriptors, use pools and end with tables, run
+// many times, each in a process of its own. Before process detach told an
+// ending process from an unload, its destructor freed the tables and the
+// slot pool under those threads: a use after free that ASan reports (and
+// that crashes now and then without it), in about one run in a hundred.
+TEST(Exit, WithThreadsInSlotAndPoolCalls) {
+    // TSan's exit takes about a second a process; ASan is the one to catch it.
+    exitRuns(TESSREL_EXIT_HELPER, kUnderTsan ? 10 : 200);
+}
+
+// The same where the first slot table was made before main, by a library
+// linked at start-up, and a library finalised after tessrel holds the
+// process for half a second while threads still use their slots: every
+// slot answers until the process is gone. The exit watch of a library that
+// came with the program is registered before the loader's finaliser and
+// runs after it; its destructor used to free every table under the
+// threads (a slot lost in every run, a use after free under ASan).
+TEST(Exit, FirstTableBeforeMainAndALibraryFinalisedAfterTessrel) {
+    exitRuns(TESSREL_EXIT_EARLY_HELPER, kUnderTsan ? 10 : 50);
 }
 #endif
 
