@@ -13,3 +13,4 @@ wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init >/dev/null 2>&1
 cmake --workflow --preset mingw-test
+bash .ci/lib/hangcheck.sh "$build"

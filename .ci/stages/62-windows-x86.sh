@@ -16,8 +16,9 @@ wineserver -p >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init >/dev/null 2>&1
 cmake --preset mingw32 >/dev/null
-cmake --build --preset mingw32 -j"$(nproc)"
-ctest --preset mingw32 -j"$(nproc)"
+cmake --build --preset mingw32 -j"${JOBS:-$(nproc)}"
+ctest --preset mingw32 -j"${JOBS:-$(nproc)}"
+bash .ci/lib/hangcheck.sh "$build"
 
 work="$root/build/consumer-mingw32"
 prefix="$work/prefix"

@@ -18,7 +18,7 @@ for way in subdirectory fetchcontent; do
   if grep -qi 'googletest\|gtest' "$dir.log"; then
     cat "$dir.log"; echo "embedding tessrel looked for GoogleTest"; exit 1
   fi
-  cmake --build "$dir" -j"$(nproc)" >"$dir-build.log" 2>&1 || { cat "$dir-build.log"; exit 1; }
+  cmake --build "$dir" -j"${JOBS:-$(nproc)}" >"$dir-build.log" 2>&1 || { cat "$dir-build.log"; exit 1; }
   built=$(find "$dir" -type f \( -name '*_test' -o -name 'tessrel_bench' -o -name 'tessrel_example' \
                               -o -name 'tessrel_threads' -o -name 'libtessrel_internal.a' -o -name 'libtessrel_check_internal.a' \) -print)
   if [ -n "$built" ]; then echo "embedding built tessrel's own programs: $built"; exit 1; fi
