@@ -6,11 +6,7 @@ export TESSREL_WERROR=ON
 build="$PWD/build/mingw-release"
 cmake --preset mingw -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}"
-mkdir -p "$build/wineprefix"
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-# As in 60-windows.sh: one persistent server, the prefix made before ctest.
-wineserver -p >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot --init >/dev/null 2>&1
+. .ci/lib/wine.sh
+wine_prefix "$build/wineprefix"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${JOBS:-$(nproc)}"
 bash .ci/lib/hangcheck.sh "$build"
