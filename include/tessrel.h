@@ -42,9 +42,9 @@
 
 /** The version of this header (and of the library built with it). Kept equal
  *  to the CMake project version: configuring fails if they differ. */
-#define TESSREL_VERSION_MAJOR 1
-#define TESSREL_VERSION_MINOR 0
-#define TESSREL_VERSION_PATCH 0
+#define TESSREL_VERSION_MAJOR 1 /**< the major version: a new one is a new ABI */
+#define TESSREL_VERSION_MINOR 0 /**< the minor version: changes that keep the ABI */
+#define TESSREL_VERSION_PATCH 0 /**< the patch level */
 /** MAJOR * 10000 + MINOR * 100 + PATCH (10203 for 1.2.3), for preprocessor comparisons. */
 #define TESSREL_VERSION_NUMBER \
     (TESSREL_VERSION_MAJOR * 10000 + TESSREL_VERSION_MINOR * 100 + TESSREL_VERSION_PATCH)
@@ -53,6 +53,9 @@
 #define TESSREL_QUOTE_(text) TESSREL_QUOTE_TOKENS_(text)
 #define TESSREL_QUOTE_TOKENS_(text) #text
 
+/** @def TESSREL_API
+ * Marks the exported functions: dllimport for users of the DLL, default
+ * visibility on ELF, nothing for users of the static library. */
 #if defined(_WIN32)
 /* The DLL takes its exports from its .def file alone; users import. Users of
  * the static library define TESSREL_STATIC (the CMake package and
@@ -68,7 +71,8 @@
 #  define TESSREL_API
 #endif
 
-/* Every function but the entry point TessrelMain (TESSREL_ENTRY_CALL, below),
+/** @def TESSREL_CALL
+ * The calling convention of every function but the entry point TessrelMain (TESSREL_ENTRY_CALL, below),
  * and the three descriptor function types, use the platform's default C
  * calling convention (cdecl on both Windows targets), named here so that a
  * program compiled with another default (MSVC's /Gz or /Gr) still agrees with
@@ -217,16 +221,18 @@ typedef struct DmiDataUnion {
 
 /** Counted lists: `count` elements laid end to end at `list`, owned. */
 typedef struct DmiAttributeIds { uint32_t count; DmiId *list; } DmiAttributeIds;
-typedef struct DmiFileTypeList { uint32_t count; uint32_t *list; } DmiFileTypeList;
+typedef struct DmiFileTypeList { uint32_t count; uint32_t *list; } DmiFileTypeList; /**< file types, numbers */
 typedef struct DmiStringList { uint32_t count; DmiString **list; } DmiStringList; /**< slots may be null */
-typedef struct DmiEnumList DmiEnumList;
-typedef struct DmiAttributeValues DmiAttributeValues;
+typedef struct DmiEnumList DmiEnumList;               /**< enumeration records (defined below) */
+typedef struct DmiAttributeValues DmiAttributeValues; /**< attribute values (defined below) */
 
+/** One value of an enumeration: its name and number. */
 typedef struct DmiEnumInfo {
     DmiString *name;
     int32_t value;
 } DmiEnumInfo;
 
+/** An attribute's description: id, texts, storage, access, type, maximum size and its enumeration. */
 typedef struct DmiAttributeInfo {
     DmiId id;
     DmiString *name;
@@ -246,6 +252,7 @@ typedef struct DmiAttributeData {
     DmiDataUnion data; /**< held inside the record */
 } DmiAttributeData;
 
+/** A group's description: id, texts, class name and the ids of its key attributes. */
 typedef struct DmiGroupInfo {
     DmiId id;
     DmiString *name;
@@ -255,6 +262,7 @@ typedef struct DmiGroupInfo {
     DmiAttributeIds *keyList;
 } DmiGroupInfo;
 
+/** A component's description: id, texts, and whether a lookup matched exactly. */
 typedef struct DmiComponentInfo {
     DmiId id;
     DmiString *name;
@@ -263,16 +271,19 @@ typedef struct DmiComponentInfo {
     uint8_t exactMatch;
 } DmiComponentInfo;
 
+/** A file's type and its contents as an octet string. */
 typedef struct DmiFileDataInfo {
     uint32_t fileType;
     DmiOctetString *fileData;
 } DmiFileDataInfo;
 
+/** A group id and its class name. */
 typedef struct DmiClassNameInfo {
     DmiId id;
     DmiString *className;
 } DmiClassNameInfo;
 
+/** A request for a row: component, group, mode, the key values and the attribute ids asked for. */
 typedef struct DmiRowRequest {
     DmiId compId;
     DmiId groupId;
@@ -281,6 +292,7 @@ typedef struct DmiRowRequest {
     DmiAttributeIds *ids;
 } DmiRowRequest;
 
+/** A row of data: component, group, class name, its key values and its attribute values. */
 typedef struct DmiRowData {
     DmiId compId;
     DmiId groupId;
@@ -289,25 +301,36 @@ typedef struct DmiRowData {
     DmiAttributeValues *values;
 } DmiRowData;
 
+/** Where a node is reached: address, RPC and transport, three texts. */
 typedef struct DmiNodeAddress {
     DmiString *address;
     DmiString *rpc;
     DmiString *transport;
 } DmiNodeAddress;
 
+/** A counted list of enumeration values. */
 struct DmiEnumList { uint32_t count; DmiEnumInfo *list; };
+/** A counted list of attribute values. */
 struct DmiAttributeValues { uint32_t count; DmiAttributeData *list; };
+/** A counted list of attribute descriptions. */
 typedef struct DmiAttributeList { uint32_t count; DmiAttributeInfo *list; } DmiAttributeList;
+/** A counted list of group descriptions. */
 typedef struct DmiGroupList { uint32_t count; DmiGroupInfo *list; } DmiGroupList;
+/** A counted list of component descriptions. */
 typedef struct DmiComponentList { uint32_t count; DmiComponentInfo *list; } DmiComponentList;
+/** A counted list of files. */
 typedef struct DmiFileDataList { uint32_t count; DmiFileDataInfo *list; } DmiFileDataList;
+/** A counted list of class names. */
 typedef struct DmiClassNameList { uint32_t count; DmiClassNameInfo *list; } DmiClassNameList;
+/** A counted list of row requests. */
 typedef struct DmiMultiRowRequest { uint32_t count; DmiRowRequest *list; } DmiMultiRowRequest;
+/** A counted list of rows. */
 typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRowData;
 
 /* ------------------------------------------------------------ entry point */
 
-/* The loader calls a DLL's entry point with the convention of DllMain,
+/** @def TESSREL_ENTRY_CALL
+ * The calling convention of TessrelMain. The loader calls a DLL's entry point with the convention of DllMain,
  * stdcall, which on 32-bit Windows is not cdecl (the callee pops its
  * arguments): TessrelMain alone has it. On 64-bit Windows there is one
  * convention, and on ELF the library calls TessrelMain itself. */

@@ -37,10 +37,12 @@
 
 namespace tessrel {
 
+/// A descriptor that hands out blocks from large chunks by a pointer bump and
+/// releases them all at once (this file's opening comment shows its use).
 class ArenaMemDsc : public detail::Owner {
 public:
-    // Where chunks come from: the heap unless a caller (a test, say) brings
-    // its own. allocate returns null when it cannot give `bytes`.
+    /// Where chunks come from: the heap unless a caller (a test, say) brings
+    /// its own. allocate returns null when it cannot give `bytes`.
     struct ChunkSource {
         void *(*allocate)(std::size_t bytes, void *context);
         void (*release)(void *chunk, void *context);

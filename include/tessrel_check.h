@@ -16,13 +16,20 @@
  *    took back is reported with what is known of the block and is never
  *    passed on; an address it does not know is never read;
  *  - guards both ends of every block, checked at release and on demand;
- *    fills new blocks with 0xA5 bytes and poisons released ones with 0xDD,
- *    which it keeps back a while (a quarantine) so that their addresses are
- *    not handed out again at once, and a write to them is seen when they go;
+ *    fills new blocks with 0xA5 bytes and poisons released ones, which it
+ *    keeps back a while (a quarantine) so that their addresses are not
+ *    handed out again at once, and a write to them is seen when they go.
+ *    The poison: the first pointer-sized word zero, every later one the
+ *    block's own address, odd bytes at the end 0xDD. A count read from a
+ *    released record is 0 and a pointer read from it leads back to the
+ *    released block, so a tree released twice is reported as a release of
+ *    that released block, never a crash (while it is kept back);
  *  - injects allocation failures (the Nth, from the Nth on, every Kth, or
  *    those a predicate picks) and failing releases;
  *  - sweeps an operation: every allocation it makes fails in turn.
  * Every function may be called from any thread; one lock per checker.
+ * The checkers' locks are sound across fork(): a child finds every checker
+ * whole and usable, whatever the parent's other threads were doing.
  * Functions and callback types use tessrel.h's calling convention
  * (TESSREL_CALL).
  *
@@ -30,7 +37,7 @@
  * standard error and aborts for corruption (foreign or double release,
  * broken guard, write after release). A report's kind is one of the
  * statuses below, 0x7C01-0x7C07: outside the range of the library's own
- * (0x0000-0x0807).
+ * (0x0000-0x0807); DmiCheckStatusText gives each its text.
  */
 #ifndef TESSREL_CHECK_H
 #define TESSREL_CHECK_H
@@ -39,6 +46,9 @@
 
 #include "tessrel.h"
 
+/** @def TESSREL_CHECK_API
+ * Marks the checking library's exported functions (dllexport while it is
+ * built, dllimport for users of the DLL, nothing for the static library). */
 #if defined(_WIN32)
 #  if defined(TESSREL_CHECK_BUILDING_DLL)
 #    define TESSREL_CHECK_API __declspec(dllexport)
@@ -59,86 +69,116 @@ extern "C" {
 
 /* ------------------------------------------------------ statuses / kinds */
 
-/* A block still live: a leak (leak reports, DmiCheckDestroy, sweeps). */
-#define DmiCheckErrLeak           ((DmiStatus)0x7C01u)
-/* A release, or a question, about an address this checker does not hold:
- * another descriptor's block, another checker's, or no block at all. */
-#define DmiCheckErrForeignBlock   ((DmiStatus)0x7C02u)
-/* A release of a block this checker handed out and already took back. */
-#define DmiCheckErrDoubleRelease  ((DmiStatus)0x7C03u)
-/* Bytes after the end of a block were written (an overrun). */
-#define DmiCheckErrOverrun        ((DmiStatus)0x7C04u)
-/* Bytes before a block, its header, were written (an underrun). */
-#define DmiCheckErrUnderrun       ((DmiStatus)0x7C05u)
-/* A swept operation reported success although an allocation failed. */
-#define DmiCheckErrFalseSuccess   ((DmiStatus)0x7C06u)
-/* A released block, kept back in the quarantine, was written to. */
-#define DmiCheckErrWriteAfterRelease ((DmiStatus)0x7C07u)
+/* Constants of DmiStatus's own type (UINT32_C), not casts, as tessrel.h's:
+ * strict C++ (-Wold-style-cast) takes them without a warning. */
 
-/* The statuses that are corruption: the default report aborts on them. */
+/** A block still live: a leak (leak reports, DmiCheckDestroy, sweeps). */
+#define DmiCheckErrLeak              UINT32_C(0x7C01)
+/** A release, or a question, about an address this checker does not hold:
+ * another descriptor's block, another checker's, or no block at all. */
+#define DmiCheckErrForeignBlock      UINT32_C(0x7C02)
+/** A release of a block this checker handed out and already took back. */
+#define DmiCheckErrDoubleRelease     UINT32_C(0x7C03)
+/** Bytes after the end of a block were written (an overrun). */
+#define DmiCheckErrOverrun           UINT32_C(0x7C04)
+/** Bytes before a block, its header, were written (an underrun). */
+#define DmiCheckErrUnderrun          UINT32_C(0x7C05)
+/** A swept operation reported success although an allocation failed. */
+#define DmiCheckErrFalseSuccess      UINT32_C(0x7C06)
+/** A released block, kept back in the quarantine, was written to. */
+#define DmiCheckErrWriteAfterRelease UINT32_C(0x7C07)
+
+/**
+ * DMI_CHECK_IS_CORRUPTION - nonzero for the kinds that are corruption: the
+ *   default report aborts on them (foreign or double release, a broken
+ *   guard, a write after release); zero for leaks and false successes.
+ * @param kind  a DmiStatus, evaluated more than once.
+ */
 #define DMI_CHECK_IS_CORRUPTION(kind) \
     ((kind) == DmiCheckErrForeignBlock || (kind) == DmiCheckErrDoubleRelease || \
      (kind) == DmiCheckErrOverrun || (kind) == DmiCheckErrUnderrun || \
      (kind) == DmiCheckErrWriteAfterRelease)
 
+/**
+ * DmiCheckStatusText - a short English text for a status, the checker's
+ *   kinds included. Header-only (not an export of the library), as
+ *   DmiStatusText, which gives the text of every other value.
+ * @param status  any status value.
+ * @return a constant, zero-terminated text; never null.
+ * @par Owner
+ *   static storage: nothing to release.
+ */
+static inline const char *DmiCheckStatusText(DmiStatus status) {
+    switch (status) {
+    case DmiCheckErrLeak: return "a block still live (a leak)";
+    case DmiCheckErrForeignBlock: return "not a block of this checker";
+    case DmiCheckErrDoubleRelease: return "a block released again";
+    case DmiCheckErrOverrun: return "bytes after a block written (an overrun)";
+    case DmiCheckErrUnderrun: return "bytes before a block written (an underrun)";
+    case DmiCheckErrFalseSuccess: return "success reported although an allocation failed";
+    case DmiCheckErrWriteAfterRelease: return "a released block written to";
+    default: return DmiStatusText(status);
+    }
+}
+
 /* ---------------------------------------------------------------- types */
 
-/* A checker. Opaque. */
+/** A checker. Opaque. */
 typedef struct DmiCheck DmiCheck;
 
-/* One problem. Every pointer in it is valid during the callback only. */
+/** One problem. Every pointer in it is valid during the callback only. */
 typedef struct DmiCheckReport {
-    DmiStatus kind;         /* DmiCheckErr... */
-    const void *address;    /* the block, as the caller knows it (the address
+    DmiStatus kind;         /**< DmiCheckErr... */
+    const void *address;    /**< the block, as the caller knows it (the address
                                handed out, or the one passed in) */
-    uint32_t size;          /* the block's size; 0 when nothing is known */
-    uint64_t sequence;      /* the block's allocation number (1 = first of its
+    uint32_t size;          /**< the block's size; 0 when nothing is known */
+    uint64_t sequence;      /**< the block's allocation number (1 = first of its
                                checker, which for a foreign block is the
                                checker the message names); 0 when nothing is
                                known */
-    uint64_t thread;        /* the thread where the problem was found */
-    const char *threadName; /* its name where the platform has one, else "" */
-    const char *checker;    /* the name of the checker that found it */
-    const char *message;    /* the whole problem as one line, no newline */
+    uint64_t thread;        /**< the thread where the problem was found */
+    const char *threadName; /**< its name where the platform has one, else "" */
+    const char *checker;    /**< the name of the checker that found it */
+    const char *message;    /**< the whole problem as one line, no newline */
 } DmiCheckReport;
 
-/* Told of each problem. It may call this checker's functions (no lock is
+/** Told of each problem. It may call this checker's functions (no lock is
  * held), but must not release or destroy the checker. */
 typedef void (TESSREL_CALL *DmiCheckReportFn)(const DmiCheckReport *report, void *context);
 
-/* What is known of a live block. */
+/** What is known of a live block. */
 typedef struct DmiCheckBlock {
-    const void *address; /* as handed out */
-    uint32_t size;       /* as asked for */
-    uint64_t sequence;   /* allocation number */
-    uint64_t thread;     /* the thread that allocated it */
+    const void *address; /**< as handed out */
+    uint32_t size;       /**< as asked for */
+    uint64_t sequence;   /**< allocation number */
+    uint64_t thread;     /**< the thread that allocated it */
 } DmiCheckBlock;
 
-/* A checker's counters. */
+/** A checker's counters. */
 typedef struct DmiCheckCounts {
-    uint64_t liveBlocks;  /* blocks handed out and not yet released */
-    uint64_t liveBytes;   /* their sizes, as asked for */
-    uint64_t peakBytes;   /* the highest liveBytes so far */
-    uint64_t allocations; /* allocate calls, failed ones included */
-    uint64_t failures;    /* allocate calls that failed (injected or not) */
-    uint64_t releases;    /* blocks taken back */
-    uint64_t problems;    /* reports made */
+    uint64_t liveBlocks;  /**< blocks handed out and not yet released */
+    uint64_t liveBytes;   /**< their sizes, as asked for */
+    uint64_t peakBytes;   /**< the highest liveBytes so far */
+    uint64_t allocations; /**< allocate calls, failed ones included */
+    uint64_t failures;    /**< allocate calls that failed (injected or not) */
+    uint64_t releases;    /**< blocks taken back */
+    uint64_t problems;    /**< reports made */
 } DmiCheckCounts;
 
-/* Picks the allocations that fail: nonzero fails the one of this `size` and
+/** Picks the allocations that fail: nonzero fails the one of this `size` and
  * allocation number `sequence`. Runs under the checker's lock: it must not
  * call the checker. */
 typedef int (TESSREL_CALL *DmiCheckPredicateFn)(uint32_t size, uint64_t sequence, void *context);
 
-/* An operation to sweep: does its work through `dsc`, releases what it made
+/** An operation to sweep: does its work through `dsc`, releases what it made
  * and returns its status. */
 typedef DmiStatus (TESSREL_CALL *DmiCheckOperationFn)(DmiMemDsc *dsc, void *context);
 
-/* What a sweep found. */
+/** What a sweep found. */
 typedef struct DmiCheckSweepResult {
-    uint64_t allocations; /* allocations of the operation when none fails */
-    uint64_t runs;        /* runs made, the counting run included */
-    uint64_t badRuns;     /* runs with at least one report */
+    uint64_t allocations; /**< allocations of the operation when none fails */
+    uint64_t runs;        /**< runs made, the counting run included */
+    uint64_t badRuns;     /**< runs with at least one report */
 } DmiCheckSweepResult;
 
 /* ------------------------------------------------------- life and use */
@@ -164,7 +204,8 @@ TESSREL_CHECK_API DmiCheck *TESSREL_CALL DmiCheckCreate(DmiMemDsc *wrapped, cons
  *   release them and the quarantine through the wrapped descriptor, then
  *   the checker. Replace its descriptor first where it is the default.
  * @param check  the checker; null does nothing.
- * @return DmiErrNone, or DmiCheckErrLeak when blocks were still live.
+ * @return DmiErrNone, or DmiCheckErrLeak when blocks were still live. It
+ *   needs no memory of its own: a refusing heap changes nothing.
  */
 TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckDestroy(DmiCheck *check);
 
@@ -258,26 +299,33 @@ TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckNextBlock(DmiCheck *check, cons
  *   thread). Nothing is released and nothing is reported.
  * @param check   the checker; must not be null.
  * @param stream  where to write; null: standard error.
- * @return DmiErrNone when nothing is live, else DmiCheckErrLeak.
+ * @return DmiErrNone when nothing is live, else DmiCheckErrLeak;
+ *   DmiErrOutOfMemory when the heap refuses the checker the list it takes
+ *   (one line says so), whatever is live.
  */
 TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckPrintLeaks(DmiCheck *check, FILE *stream);
 
 /**
  * DmiCheckVerify - check the guards of every live block now, reporting each
- *   broken one.
+ *   broken one. Other threads may allocate and release meanwhile: a block
+ *   released during the walk is not judged (its release checks it), nor
+ *   one made since, at its address or elsewhere.
  * @param check  the checker; must not be null.
  * @return DmiErrNone, or the kind of the first problem found
- *   (DmiCheckErrUnderrun or DmiCheckErrOverrun).
+ *   (DmiCheckErrUnderrun or DmiCheckErrOverrun); DmiErrOutOfMemory when
+ *   the heap refuses the checker the list it takes (nothing was checked).
  */
 TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckVerify(DmiCheck *check);
 
 /* ------------------------------------------------------ failure injection */
 /* One allocation rule at a time: setting one replaces the last. Counting
  * starts at the call: n = 1 is the next allocation; n (or k) = 0 sets no
- * rule. A failing allocation returns null and writes `status`, exactly as a
- * failing descriptor does (DmiAlloc then calls the descriptor's onError); a
- * status of DmiErrNone returns null and writes none, the contract breach of
- * a faulty allocator. The check must not be null in any of them. */
+ * rule; a count beyond reach (n greater than UINT64_MAX less the
+ * allocations so far) is never met and sets no rule. A failing allocation
+ * returns null and writes `status`, exactly as a failing descriptor does
+ * (DmiAlloc then calls the descriptor's onError); a status of DmiErrNone
+ * returns null and writes none, the contract breach of a faulty allocator.
+ * The check must not be null in any of them. */
 
 /** DmiCheckFailNth - the nth allocation from now fails, once. */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailNth(DmiCheck *check, uint64_t n, DmiStatus status);
@@ -304,8 +352,18 @@ TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailReleases(DmiCheck *check, DmiSta
  *   1..N with the kth failing with `status` (with `repeat`, the kth and
  *   every later one). After each run, every block the run left live is
  *   reported as a leak and released; a run that returns DmiErrNone although
- *   its injected failure happened is reported (DmiCheckErrFalseSuccess);
- *   guards and releases are checked as always. Reports name the run.
+ *   its injected failure happened, with fewer blocks than the counting run
+ *   got, is reported (DmiCheckErrFalseSuccess): a fallback that gets its
+ *   blocks another way (a smaller one, a retry) is a success, one that gets
+ *   fewer (a static buffer) looks false. Guards and releases are checked as
+ *   always. Reports name the run.
+ * @par Threads
+ *   The operation is the calls made on the sweeping thread while op runs:
+ *   only they are counted and failed, only their blocks are leaks to report
+ *   and release, only their problems make a run bad. Other threads may use
+ *   the checker meanwhile: their allocations are never failed by the sweep
+ *   and their blocks are never touched (their own problems are still
+ *   reported, without a run's name).
  * @param check    the checker; must not be null; no rule may be set.
  * @param op       the operation; must not be null.
  * @param context  handed unchanged to op.

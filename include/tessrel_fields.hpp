@@ -26,7 +26,7 @@
 
 namespace tessrel {
 
-// What a field holds, from its C type alone.
+/// What a field holds, from its C type alone.
 enum class FieldKind {
     number,  // a number, copied by value
     string,  // an owned DmiString * (a text or an octet string), or null
@@ -34,6 +34,7 @@ enum class FieldKind {
     value,   // a DmiDataUnion held inside the record
 };
 
+/// The kind of a field of C type F.
 template <class F>
 constexpr FieldKind fieldKind() noexcept {
     if constexpr (std::is_arithmetic_v<F>) {
@@ -48,7 +49,7 @@ constexpr FieldKind fieldKind() noexcept {
     }
 }
 
-// A counted list: `count` elements at `list`.
+/// A counted list: `count` elements at `list`.
 template <class T, class = void>
 struct IsList : std::false_type {};
 template <class T>
@@ -66,18 +67,18 @@ struct MemberTraits<F R::*> {
 };
 }  // namespace detail
 
-// One field: its member pointer (in the type), its name and offset.
+/// One field: its member pointer (in the type), its name and offset.
 template <auto Member>
 struct Field {
-    using Record = typename detail::MemberTraits<decltype(Member)>::Record;
-    using Type = typename detail::MemberTraits<decltype(Member)>::Type;
+    using Record = typename detail::MemberTraits<decltype(Member)>::Record; ///< the record holding the field
+    using Type = typename detail::MemberTraits<decltype(Member)>::Type;     ///< the field's C type
     static constexpr auto member = Member;
     static constexpr FieldKind kind = fieldKind<Type>();
     const char *name;
     std::size_t offset;
 };
 
-// The fields of one record, in declaration order.
+/// The fields of one record, in declaration order.
 template <auto... Members>
 struct FieldList {
     static constexpr std::size_t size = sizeof...(Members);
@@ -85,15 +86,17 @@ struct FieldList {
     std::size_t offsets[sizeof...(Members)];
 };
 
+/// The FieldList of these fields, in declaration order.
 template <auto... Members>
 constexpr FieldList<Members...> fieldList(Field<Members>... fields) noexcept {
     return {{fields.name...}, {fields.offset...}};
 }
 
-// The table of a fixed record; there is none for lists and leaves.
+/// The table of a fixed record; there is none for lists and leaves.
 template <class T>
 struct RecordFields;
 
+/// Whether record T has a field table (hasFields<T>).
 template <class T, class = void>
 struct HasFields : std::false_type {};
 template <class T>
@@ -140,15 +143,15 @@ constexpr void forEach(const FieldList<M...> &fields, Fn &fn) {
 
 }  // namespace detail
 
-// fn(member, name) for every field of fixed record T, in declaration order;
-// `member` is the field's member pointer (rec.*member is the field).
+/// fn(member, name) for every field of fixed record T, in declaration order;
+/// `member` is the field's member pointer (rec.*member is the field).
 template <class T, class Fn>
 constexpr void forEachMember(Fn &&fn) {
     detail::forEach(RecordFields<T>::list, fn);
 }
 
-// fn(field, name) for every field of a fixed record, in declaration order;
-// the field is const when `rec` is.
+/// fn(field, name) for every field of a fixed record, in declaration order;
+/// the field is const when `rec` is.
 template <class T, class Fn>
 constexpr void forEachField(T &rec, Fn &&fn) {
     forEachMember<std::remove_const_t<T>>([&](auto member, const char *name) { fn(rec.*member, name); });

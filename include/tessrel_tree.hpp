@@ -186,20 +186,21 @@ private:
 
 }  // namespace detail
 
-// Deep equality of two trees of one type (both null: equal).
+/// Deep equality of two trees of one type (both null: equal).
 template <class T>
 bool equal(const T *a, const T *b) noexcept {
     static_assert(Record<T>::known, "tessrel::equal compares trees of one of the record types of tessrel.h");
     // Without a path nothing is allocated, so nothing can throw.
     return detail::Comparer(nullptr).ptr(a, b);
 }
+/// equal of the trees two handles own.
 template <class T>
 bool equal(const Handle<T> &a, const Handle<T> &b) noexcept {
     return equal(a.get(), b.get());
 }
 
-// Where two trees first differ: "DmiRowData.values[1].data: type 3 != 5";
-// empty when they are equal.
+/// Where two trees first differ: "DmiRowData.values[1].data: type 3 != 5";
+/// empty when they are equal.
 template <class T>
 std::string describeDifference(const T *a, const T *b) {
     static_assert(Record<T>::known, "tessrel::describeDifference compares trees of the record types of tessrel.h");
@@ -353,7 +354,7 @@ private:
 
 }  // namespace detail
 
-// The text form of a tree (null: "null"), without a final newline.
+/// The text form of a tree (null: "null"), without a final newline.
 template <class T>
 std::ostream &print(std::ostream &os, const T *tree) {
     static_assert(Record<T>::known, "tessrel::print prints trees of one of the record types of tessrel.h");
@@ -361,17 +362,20 @@ std::ostream &print(std::ostream &os, const T *tree) {
     return os;
 }
 
+/// The text form of a tree, as print writes it.
 template <class T>
 std::string to_string(const T *tree) {
     std::ostringstream os;
     print(os, tree);
     return os.str();
 }
+/// The text form of the tree a handle owns.
 template <class T>
 std::string to_string(const Handle<T> &tree) {
     return to_string(tree.get());
 }
 
+/// Prints the tree a handle owns, as print does.
 template <class T>
 std::ostream &operator<<(std::ostream &os, const Handle<T> &tree) {
     return print(os, tree.get());
@@ -379,8 +383,8 @@ std::ostream &operator<<(std::ostream &os, const Handle<T> &tree) {
 
 }  // namespace tessrel
 
-// A record printed by value: std::cout << *row. In the global namespace, as
-// the records are, so that argument-dependent lookup finds it.
+/// A record printed by value: std::cout << *row. In the global namespace, as
+/// the records are, so that argument-dependent lookup finds it.
 template <class T, std::enable_if_t<tessrel::Record<T>::known, int> = 0>
 std::ostream &operator<<(std::ostream &os, const T &record) {
     return tessrel::print(os, &record);

@@ -6,6 +6,7 @@
 // predicate runs (its documented limit). The registry lock (the list of
 // checkers, for naming the owner of a foreign block) is taken before a
 // checker's lock, never after.
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 uint64_t g_cookie;      // set under the registry lock by the first creation
 DmiCheck *g_newest;     // the registry, under its lock
 
+void *ownMalloc(size_t bytes) noexcept { return std::malloc(bytes); }
+
 uint64_t magicOf(const unsigned char *raw) {
     return g_cookie ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(raw));
 }
@@ -32,10 +35,10 @@ bool allAre(const unsigned char *p, size_t n, unsigned char byte) {
 }
 
 // Give a kept block back to the wrapped descriptor, after checking that
-// nothing wrote to it while it was kept.
+// nothing wrote to it while it was kept (but a second release, which was
+// reported when it came and writes as a clear does).
 DmiStatus giveBack(DmiCheck *c, const Kept &k) {
-    const auto *bytes = static_cast<const unsigned char *>(k.address);
-    if (!allAre(bytes, k.size, kPoisonByte))
+    if (!k.again && !isPoisoned(k.address, k.size))
         report(c, DmiCheckErrWriteAfterRelease, k.address, k.size, k.sequence,
                "block #%llu (%lu bytes) at %p was written after its release",
                static_cast<unsigned long long>(k.sequence), static_cast<unsigned long>(k.size), k.address);
@@ -51,12 +54,20 @@ Kept popOldest(DmiCheck *c) {
     return k;
 }
 
-const Kept *findKept(const DmiCheck *c, const void *address) {
+Kept *findKept(const DmiCheck *c, const void *address) {
     for (uint32_t i = 0; i < c->keptCount; ++i) {
-        const Kept &k = c->kept[(c->keptFirst + i) % c->keptLimit];
+        Kept &k = c->kept[(c->keptFirst + i) % c->keptLimit];
         if (k.address == address) return &k;
     }
     return nullptr;
+}
+
+// The oldest live block's entry; false when none is live.
+bool oldestLive(DmiCheck *c, Entry &out) {
+    Held held(c);
+    const void *oldest = c->table.head();
+    if (oldest) out = *c->table.find(oldest);
+    return oldest != nullptr;
 }
 
 bool injects(DmiCheck *c, uint32_t size, uint64_t seq) {
@@ -74,7 +85,9 @@ bool injects(DmiCheck *c, uint32_t size, uint64_t seq) {
 void setRule(DmiCheck *c, Rule::Mode mode, uint64_t n, DmiStatus status) {
     Held held(c);
     Rule r;
-    if (n) {
+    // A count beyond the sequence numbers' reach is never met: no rule,
+    // rather than a start that wraps round to the next allocation.
+    if (n && (mode == Rule::Every || n <= UINT64_MAX - c->allocations)) {
         r.mode = mode;
         r.status = status;
         if (mode == Rule::Every) {
@@ -115,18 +128,26 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
 
 void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status) {
     auto *c = static_cast<DmiCheck *>(context);
+    const uint64_t thread = plat::threadId();
     uint64_t seq;
     DmiStatus injected = DmiErrNone;
     bool fail;
     {
         Held held(c);
         seq = ++c->allocations;
-        fail = injects(c, size, seq);
-        if (fail) {
-            injected = c->rule.status;
-            ++c->failures;
-            ++c->injected;
+        if (c->sweeping && thread == c->sweepThread) {
+            // The operation under test: the sweep's rule, by its own count.
+            const uint64_t n = ++c->sweepMade;
+            fail = c->sweepRun && (n == c->sweepRun || (c->sweepRepeat && n > c->sweepRun));
+            if (fail) {
+                injected = c->sweepStatus;
+                if (!c->sweepFailed) c->sweepFailed = seq;
+            }
+        } else {
+            fail = injects(c, size, seq);
+            if (fail) injected = c->rule.status;
         }
+        if (fail) ++c->failures;
     }
     if (fail) {
         if (injected && status) *status = injected;
@@ -151,13 +172,13 @@ void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status
     std::memset(raw + kPrefix, kFillByte, size);
     std::memset(raw + kPrefix + size, kGuardByte, tail);
     void *block = raw + kPrefix;
-    const uint64_t thread = plat::threadId();
     {
         Held held(c);
         if (c->table.reserve()) {
             c->table.append(Entry{block, nullptr, nullptr, seq, thread, size});
             c->liveBytes += size;
             if (c->liveBytes > c->peakBytes) c->peakBytes = c->liveBytes;
+            if (c->sweeping && thread == c->sweepThread) ++c->sweepGot;
             return block;
         }
         ++c->failures;
@@ -187,20 +208,21 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
             c->table.remove(found);
             c->liveBytes -= e.size;
             ++c->releases;
-            std::memset(block, kPoisonByte, e.size);
+            poison(block, e.size);
             keep = c->keptLimit != 0;
             if (keep) {
                 // Keep it; the oldest kept blocks go back to make room.
                 if (c->keptCount == c->keptLimit) evicted[nEvicted++] = popOldest(c);
                 c->kept[(c->keptFirst + c->keptCount) % c->keptLimit] =
-                    Kept{block, e.sequence, plat::threadId(), e.size};
+                    Kept{block, e.sequence, plat::threadId(), e.size, false};
                 ++c->keptCount;
                 c->keptBytes += e.size;
                 while (c->keptBytes > kQuarantineBytes && c->keptCount > 1 && nEvicted < 8)
                     evicted[nEvicted++] = popOldest(c);
             }
-        } else if (const Kept *k = findKept(c, block)) {
+        } else if (Kept *k = findKept(c, block)) {
             again = true;
+            k->again = true;
             previous = *k;
         }
     }
@@ -240,6 +262,8 @@ void TESSREL_CALL defaultReport(const DmiCheckReport *r, void *) {
 
 namespace tessrel::check::detail {
 
+constinit OwnMalloc g_ownMalloc = ownMalloc;
+
 DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
                  const char *format, ...) noexcept {
     char text[400], line[600], threadName[32];
@@ -257,7 +281,8 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
         fn = c->report;
         context = c->reportContext;
         ++c->problems;
-        if (c->sweeping) {
+        if (c->sweeping && thread == c->sweepThread) {
+            ++c->sweepProblems;
             if (!c->sweepFirst) c->sweepFirst = kind;
             if (c->sweepRun)
                 std::snprintf(run, sizeof run, ", in the sweep run failing allocation %llu of %llu",
@@ -297,30 +322,57 @@ void reportBroken(DmiCheck *c, DmiStatus kind, const Entry &e) noexcept {
                "underrun: the header before block #%llu (%lu bytes) at %p was written", seq, size, e.address);
 }
 
-void snapshot(DmiCheck *c, uint64_t after, Snapshot &out) noexcept {
+void snapshot(DmiCheck *c, Snapshot &out) noexcept {
     Held held(c);
-    uint64_t n = 0;
-    for (const void *p = c->table.head(); p; p = c->table.find(p)->next)
-        if (c->table.find(p)->sequence > after) ++n;
+    const uint64_t n = c->table.count();
     if (!n) return;
-    out.entries = static_cast<Entry *>(std::malloc(n * sizeof(Entry)));
-    if (!out.entries) return;
-    for (const void *p = c->table.head(); p; p = c->table.find(p)->next) {
-        const Entry *e = c->table.find(p);
-        if (e->sequence > after) out.entries[out.count++] = *e;
+    out.entries = static_cast<Entry *>(g_ownMalloc(n * sizeof(Entry)));
+    if (!out.entries) {
+        out.refused = true;
+        return;
     }
+    for (const void *p = c->table.head(); p; p = out.entries[out.count++].next) {
+        assert(out.count < n);
+        out.entries[out.count] = *c->table.find(p);
+    }
+    assert(out.count == n);
 }
 
-bool dropLive(DmiCheck *c, const void *address) noexcept {
+Entry *current(DmiCheck *c, const Entry &e) noexcept {
+    Entry *now = c->table.find(e.address);
+    return now && now->sequence == e.sequence ? now : nullptr;
+}
+
+bool dropLive(DmiCheck *c, const Entry &e) noexcept {
     {
         Held held(c);
-        Entry *e = c->table.find(address);
-        if (!e) return false;
-        c->liveBytes -= e->size;
-        c->table.remove(e);
+        Entry *now = current(c, e);
+        if (!now) return false;
+        c->liveBytes -= now->size;
+        c->table.remove(now);
     }
-    c->wrapped->release(rawOf(address), c->wrapped->context);
+    c->wrapped->release(rawOf(e.address), c->wrapped->context);
     return true;
+}
+
+void poison(void *block, uint32_t size) noexcept {
+    auto *bytes = static_cast<unsigned char *>(block);
+    const uint32_t words = size / sizeof(void *);
+    if (words) std::memset(bytes, 0, sizeof(void *));
+    for (uint32_t i = 1; i < words; ++i) std::memcpy(bytes + i * sizeof(void *), &block, sizeof(void *));
+    std::memset(bytes + words * sizeof(void *), kPoisonByte, size - words * sizeof(void *));
+}
+
+bool isPoisoned(const void *block, uint32_t size) noexcept {
+    const auto *bytes = static_cast<const unsigned char *>(block);
+    const uint32_t words = size / sizeof(void *);
+    const void *null = nullptr, *word;
+    if (words && std::memcmp(bytes, &null, sizeof(void *)) != 0) return false;
+    for (uint32_t i = 1; i < words; ++i) {
+        std::memcpy(&word, bytes + i * sizeof(void *), sizeof(void *));
+        if (word != block) return false;
+    }
+    return allAre(bytes + words * sizeof(void *), size - words * sizeof(void *), kPoisonByte);
 }
 
 }  // namespace tessrel::check::detail
@@ -363,6 +415,19 @@ DmiCheck *DmiCheckCreate(DmiMemDsc *wrapped, const char *name, DmiStatus *status
 
 DmiStatus DmiCheckDestroy(DmiCheck *c) {
     if (!c) return DmiErrNone;
+    // Oldest first, one block at a time: it needs no memory of its own, so
+    // a refusing heap cannot turn leaks into a clean end.
+    DmiStatus result = DmiErrNone;
+    for (Entry e; oldestLive(c, e);) {
+        report(c, DmiCheckErrLeak, e.address, e.size, e.sequence,
+               "leak: block #%llu (%lu bytes) at %p, allocated on thread %llu, still live at the checker's end",
+               static_cast<unsigned long long>(e.sequence), static_cast<unsigned long>(e.size), e.address,
+               static_cast<unsigned long long>(e.thread));
+        result = DmiCheckErrLeak;
+        dropLive(c, e);
+    }
+    DmiCheckReleaseAll(c);
+
     plat::registryEnter();
     if (c->older) c->older->newer = c->newer;
     if (c->newer)
@@ -370,19 +435,6 @@ DmiStatus DmiCheckDestroy(DmiCheck *c) {
     else
         g_newest = c->older;
     plat::registryLeave();
-
-    DmiStatus result = DmiErrNone;
-    Snapshot live;
-    snapshot(c, 0, live);
-    for (uint64_t i = 0; i < live.count; ++i) {
-        const Entry &e = live.entries[i];
-        report(c, DmiCheckErrLeak, e.address, e.size, e.sequence,
-               "leak: block #%llu (%lu bytes) at %p, allocated on thread %llu, still live at the checker's end",
-               static_cast<unsigned long long>(e.sequence), static_cast<unsigned long>(e.size), e.address,
-               static_cast<unsigned long long>(e.thread));
-        result = DmiCheckErrLeak;
-    }
-    DmiCheckReleaseAll(c);
     c->table.destroy();
     std::free(c->kept);
     plat::lockDestroy(c->lock);
@@ -422,15 +474,7 @@ void DmiCheckSetQuarantine(DmiCheck *c, uint32_t blocks) {
 }
 
 DmiStatus DmiCheckReleaseAll(DmiCheck *c) {
-    for (;;) {
-        const void *oldest;
-        {
-            Held held(c);
-            oldest = c->table.head();
-        }
-        if (!oldest) break;
-        dropLive(c, oldest);
-    }
+    for (Entry e; oldestLive(c, e);) dropLive(c, e);
     for (;;) {
         Kept k;
         {

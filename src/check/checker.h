@@ -6,12 +6,13 @@
 //     [Header][lead guard][caller's bytes][tail guard]
 // The header repeats what the table knows (for a debugger, and to notice an
 // underrun); the table stays the truth. Guards are kGuardByte, new bytes
-// kFillByte, released bytes kPoisonByte.
+// kFillByte; released bytes are poisoned (poison() below).
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "check/table.h"
 #include "platform/check.h"
@@ -45,12 +46,23 @@ inline unsigned char *rawOf(const void *address) {
     return const_cast<unsigned char *>(static_cast<const unsigned char *>(address)) - kPrefix;
 }
 
+// A released block's poison, laid so that a tree released a second time
+// ends in the checker instead of a fault: the first pointer-sized word is
+// zero (a list's count or a string's size there reads 0), every later one is
+// the block's own address (a pointer read from it names the released block
+// again), the bytes after the last whole word are kPoisonByte. The library's
+// records keep their counts in the first word and their pointers in whole
+// words, so a second release only ever meets 0, null or this block.
+void poison(void *block, uint32_t size) noexcept;
+bool isPoisoned(const void *block, uint32_t size) noexcept;
+
 // A released block kept back: its bytes poisoned, not yet given back.
 struct Kept {
     const void *address;
     uint64_t sequence;
     uint64_t releasedBy;  // thread
     uint32_t size;
+    bool again;  // released again: that release's own writes are no news
 };
 
 // One allocation rule (DmiCheckFail...).
@@ -78,14 +90,18 @@ struct DmiCheck {
     tessrel::check::detail::Kept *kept;  // a ring of keptLimit entries
     uint32_t keptLimit, keptFirst, keptCount;
     uint64_t keptBytes;
-    uint64_t allocations, failures, injected, releases, problems, liveBytes, peakBytes;
+    uint64_t allocations, failures, releases, problems, liveBytes, peakBytes;
     tessrel::check::detail::Rule rule;
     DmiStatus releaseStatus;
-    // A sweep in progress: the run (0 counting, k failing the kth) of
-    // sweepOf allocations, and the first problem's kind since it began.
-    bool sweeping;
-    uint64_t sweepRun, sweepOf;
-    DmiStatus sweepFirst;
+    // A sweep in progress on thread sweepThread, which alone it counts and
+    // fails: the run (0 counting, k failing the kth, and with sweepRepeat
+    // every later one) of sweepOf allocations; the run's allocations made
+    // and got, and the sequence number of the one failed; the first
+    // problem's kind and the problems found on that thread since it began.
+    bool sweeping, sweepRepeat;
+    uint64_t sweepThread;
+    uint64_t sweepRun, sweepOf, sweepMade, sweepGot, sweepFailed, sweepProblems;
+    DmiStatus sweepStatus, sweepFirst;
 
     // The list of every checker, under the registry lock.
     DmiCheck *older, *newer;
@@ -119,17 +135,22 @@ DmiStatus inspect(const DmiCheck *c, const Entry &e) noexcept;
 // Report what inspect() found.
 void reportBroken(DmiCheck *c, DmiStatus kind, const Entry &e) noexcept;
 
-// The live entries with a sequence number above `after`, oldest first, in
-// a heap array (null with count 0 when none, or when the heap refuses).
+// The live entries, oldest first, in a heap array. A snapshot is stale as
+// soon as the lock is left: an entry is the same block again only while
+// find() gives one of the same sequence number at its address (current()).
 struct Snapshot {
     Entry *entries = nullptr;
     uint64_t count = 0;
+    bool refused = false;  // the heap refused the array: count is 0
     ~Snapshot() { std::free(entries); }
 };
-void snapshot(DmiCheck *c, uint64_t after, Snapshot &out) noexcept;
+void snapshot(DmiCheck *c, Snapshot &out) noexcept;
+// The live entry for a block that was `e` (a snapshot's), or null when it
+// was released meanwhile, whatever now sits at its address. Lock held.
+Entry *current(DmiCheck *c, const Entry &e) noexcept;
 
 // Take a live block back without a report and give it to the wrapped
 // descriptor at once; false when it was no longer live.
-bool dropLive(DmiCheck *c, const void *address) noexcept;
+bool dropLive(DmiCheck *c, const Entry &e) noexcept;
 
 }  // namespace tessrel::check::detail

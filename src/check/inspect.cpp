@@ -13,24 +13,33 @@ void fill(DmiCheckBlock *info, const Entry &e) {
     if (info) *info = DmiCheckBlock{e.address, e.size, e.sequence, e.thread};
 }
 
-// Report every block made after sequence `after` as a leak and drop it;
-// broken guards are reported first. Returns how many there were.
-uint64_t dropLeaks(DmiCheck *c, uint64_t after) {
-    Snapshot leaks;
-    snapshot(c, after, leaks);
-    for (uint64_t i = 0; i < leaks.count; ++i) {
-        const Entry &e = leaks.entries[i];
-        DmiStatus broken;
+// Report every block that `thread` made after sequence `after` as a leak
+// and give it back; broken guards are reported first. Each block is found,
+// inspected and taken out in one hold of the lock, so no other thread's
+// block and no block that came later to the same address is judged. It
+// needs no memory of its own.
+void dropLeaks(DmiCheck *c, uint64_t thread, uint64_t after) {
+    for (;;) {
+        Entry e;
+        DmiStatus broken = DmiErrNone;
         {
             Held held(c);
-            broken = c->table.find(e.address) ? inspect(c, e) : DmiErrNone;
+            const Entry *found = nullptr;
+            for (const void *p = c->table.head(); p && !found; p = c->table.find(p)->next) {
+                const Entry *x = c->table.find(p);
+                if (x->thread == thread && x->sequence > after) found = x;
+            }
+            if (!found) return;
+            e = *found;
+            broken = inspect(c, e);
+            c->liveBytes -= e.size;
+            c->table.remove(c->table.find(e.address));
         }
         if (broken) reportBroken(c, broken, e);
         report(c, DmiCheckErrLeak, e.address, e.size, e.sequence, "leak: block #%llu (%lu bytes) at %p left live",
                static_cast<unsigned long long>(e.sequence), static_cast<unsigned long>(e.size), e.address);
-        dropLive(c, e.address);
+        c->wrapped->release(rawOf(e.address), c->wrapped->context);
     }
-    return leaks.count;
 }
 
 }  // namespace
@@ -71,7 +80,12 @@ DmiStatus DmiCheckNextBlock(DmiCheck *c, const void *block, DmiCheckBlock *info)
 DmiStatus DmiCheckPrintLeaks(DmiCheck *c, FILE *stream) {
     if (!stream) stream = stderr;
     Snapshot live;
-    snapshot(c, 0, live);
+    snapshot(c, live);
+    if (live.refused) {
+        std::fprintf(stream, "checker \"%s\": the live blocks cannot be listed: out of memory\n", c->name);
+        std::fflush(stream);
+        return DmiErrOutOfMemory;
+    }
     unsigned long long bytes = 0;
     for (uint64_t i = 0; i < live.count; ++i) bytes += live.entries[i].size;
     if (!live.count) {
@@ -92,14 +106,16 @@ DmiStatus DmiCheckPrintLeaks(DmiCheck *c, FILE *stream) {
 
 DmiStatus DmiCheckVerify(DmiCheck *c) {
     Snapshot live;
-    snapshot(c, 0, live);
+    snapshot(c, live);
+    if (live.refused) return DmiErrOutOfMemory;
     DmiStatus first = DmiErrNone;
     for (uint64_t i = 0; i < live.count; ++i) {
-        DmiStatus broken;
+        DmiStatus broken = DmiErrNone;
         {
-            // Released meanwhile: the release checked it.
+            // Released meanwhile (the release checked it), whatever block
+            // now sits at its address: not this one.
             Held held(c);
-            broken = c->table.find(live.entries[i].address) ? inspect(c, live.entries[i]) : DmiErrNone;
+            if (const Entry *now = current(c, live.entries[i])) broken = inspect(c, *now);
         }
         if (!broken) continue;
         reportBroken(c, broken, live.entries[i]);
@@ -112,48 +128,53 @@ DmiStatus DmiCheckSweep(DmiCheck *c, DmiCheckOperationFn op, void *context, DmiS
                         DmiCheckSweepResult *result) {
     DmiCheckSweepResult r{};
     DmiStatus countStatus = DmiErrNone;
+    uint64_t countGot = 0;
+    const uint64_t thread = tessrel::platform::check::threadId();
     {
         Held held(c);
         c->sweeping = true;
+        c->sweepRepeat = repeat != 0;
+        c->sweepThread = thread;
+        c->sweepStatus = status;
         c->sweepFirst = DmiErrNone;
+        c->sweepProblems = 0;
     }
-    // Run k (0: the counting run) and check what it left.
+    // Run k (0: the counting run) and check what it left. Only this
+    // thread's allocations are the operation's: counted, failed, and
+    // released when left live.
     auto run = [&](uint64_t k) {
-        uint64_t base, problems, injected;
+        uint64_t base, problems;
         {
             Held held(c);
             base = c->allocations;
-            problems = c->problems;
-            injected = c->injected;
+            problems = c->sweepProblems;
             c->sweepRun = k;
             c->sweepOf = r.allocations;
-            c->rule = Rule{};
-            if (k) {
-                c->rule.mode = repeat ? Rule::From : Rule::Nth;
-                c->rule.at = base + k;
-                c->rule.status = status;
-            }
+            c->sweepMade = c->sweepGot = c->sweepFailed = 0;
         }
         const DmiStatus st = op(&c->dsc, context);
-        uint64_t made, fired;
+        uint64_t made, got, failed;
         {
             Held held(c);
-            c->rule = Rule{};
-            made = c->allocations - base;
-            fired = c->injected - injected;
+            made = c->sweepMade;
+            got = c->sweepGot;
+            failed = c->sweepFailed;
         }
         if (!k) {
             r.allocations = made;
             countStatus = st;
+            countGot = got;
         }
-        dropLeaks(c, base);
-        if (k && fired && st == DmiErrNone)
-            report(c, DmiCheckErrFalseSuccess, nullptr, 0, base + k,
+        dropLeaks(c, thread, base);
+        // Success after the failure is false unless the operation got, by
+        // another way (a retry, a fallback), as many blocks as it needs.
+        if (k && made >= k && st == DmiErrNone && got < countGot)
+            report(c, DmiCheckErrFalseSuccess, nullptr, 0, failed,
                    "the operation reported success although its allocation %llu failed",
                    static_cast<unsigned long long>(k));
         ++r.runs;
         Held held(c);
-        if (c->problems != problems) ++r.badRuns;
+        if (c->sweepProblems != problems) ++r.badRuns;
     };
     run(0);
     for (uint64_t k = 1; !countStatus && k <= r.allocations; ++k) run(k);

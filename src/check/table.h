@@ -7,13 +7,23 @@
 // Linear probing with backward-shift deletion (no tombstones); the capacity
 // is a power of two kept at most half full. Memory comes from the C heap,
 // never from the wrapped descriptor.
+//
+// Invariants, asserted in debug builds: a key is in the table exactly when
+// its entry is on the list; head has no prev and tail no next, each link's
+// far end links back; count entries fill at most half the slots.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace tessrel::check::detail {
+
+// The checker's own memory (tables, snapshots): the C heap, through a
+// pointer that the tests point at a refusing heap.
+using OwnMalloc = void *(*)(size_t bytes) noexcept;
+extern OwnMalloc g_ownMalloc;
 
 struct Entry {
     const void *address;
@@ -27,12 +37,14 @@ struct Entry {
 class Table {
 public:
     bool init(uint32_t capacity) noexcept {
-        keys_ = static_cast<const void **>(std::calloc(capacity, sizeof(void *)));
-        slots_ = static_cast<Entry *>(std::malloc(size_t(capacity) * sizeof(Entry)));
+        assert(capacity && (capacity & (capacity - 1)) == 0);
+        keys_ = static_cast<const void **>(g_ownMalloc(size_t(capacity) * sizeof(void *)));
+        slots_ = static_cast<Entry *>(g_ownMalloc(size_t(capacity) * sizeof(Entry)));
         if (!keys_ || !slots_) {
             destroy();
             return false;
         }
+        std::memset(static_cast<void *>(keys_), 0, size_t(capacity) * sizeof(void *));
         capacity_ = capacity;
         return true;
     }
@@ -75,19 +87,27 @@ public:
 
     // A new entry at the list's tail; reserve() must have succeeded.
     void append(const Entry &e) noexcept {
+        assert(e.address && !find(e.address) && (count_ + 1) * 2 <= capacity_);
         Entry *slot = put(e);
         slot->prev = tail_;
         slot->next = nullptr;
-        if (tail_)
-            find(tail_)->next = e.address;
-        else
+        if (tail_) {
+            Entry *last = find(tail_);
+            assert(last && !last->next);
+            last->next = e.address;
+        } else {
+            assert(!head_ && count_ == 0);
             head_ = e.address;
+        }
         tail_ = e.address;
         ++count_;
     }
 
     // Unlink and drop an entry found by find().
     void remove(Entry *e) noexcept {
+        assert(count_ && e == find(e->address));
+        assert(e->prev ? find(e->prev) && find(e->prev)->next == e->address : head_ == e->address);
+        assert(e->next ? find(e->next) && find(e->next)->prev == e->address : tail_ == e->address);
         if (e->prev)
             find(e->prev)->next = e->next;
         else

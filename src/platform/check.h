@@ -12,7 +12,9 @@ namespace tessrel::platform::check {
 
 struct Lock;  // opaque, from the C heap
 
-// Null when the heap refuses it.
+// Null when the heap refuses it. Every lock, and the registry's, is sound
+// across fork(): the child finds them free and every checker whole (the
+// forking thread takes them all first; POSIX only, Windows has no fork).
 Lock *lockCreate() noexcept;
 void lockDestroy(Lock *lock) noexcept;
 void lockEnter(Lock *lock) noexcept;

@@ -13,31 +13,80 @@
 
 namespace tessrel::platform::check {
 
+// Every lock is on a list while it lives, so that fork() can take them all.
 struct Lock {
     pthread_mutex_t mutex;
+    Lock *prev, *next;
 };
 
+namespace {
+
+pthread_mutex_t g_registry = PTHREAD_MUTEX_INITIALIZER;
+// The list of every checker's lock, under g_locks. The order is the
+// registry, then g_locks, then the checkers' locks: no holder of a later one
+// waits for an earlier one.
+pthread_mutex_t g_locks = PTHREAD_MUTEX_INITIALIZER;
+Lock *g_newestLock;
+pthread_once_t g_forkOnce = PTHREAD_ONCE_INIT;
+
+// A child of fork() has one thread: a lock another thread of the parent
+// held would stay held in it for ever (a child's first checked allocation
+// would hang). The forking thread takes every lock before the fork, so that
+// no checker is halfway through a change, and lets them go on both sides;
+// the child, whose one thread holds them all, makes them new.
+void forkPrepare() {
+    pthread_mutex_lock(&g_registry);
+    pthread_mutex_lock(&g_locks);
+    for (Lock *l = g_newestLock; l; l = l->prev) pthread_mutex_lock(&l->mutex);
+}
+void forkParent() {
+    for (Lock *l = g_newestLock; l; l = l->prev) pthread_mutex_unlock(&l->mutex);
+    pthread_mutex_unlock(&g_locks);
+    pthread_mutex_unlock(&g_registry);
+}
+void forkChild() {
+    for (Lock *l = g_newestLock; l; l = l->prev) pthread_mutex_init(&l->mutex, nullptr);
+    pthread_mutex_init(&g_locks, nullptr);
+    pthread_mutex_init(&g_registry, nullptr);
+}
+// glibc forgets a shared object's handlers when it is unloaded, and a new
+// load registers them again.
+void registerForkHandlers() { pthread_atfork(forkPrepare, forkParent, forkChild); }
+
+}  // namespace
+
 Lock *lockCreate() noexcept {
+    pthread_once(&g_forkOnce, registerForkHandlers);
     auto *lock = static_cast<Lock *>(std::malloc(sizeof(Lock)));
     if (lock && pthread_mutex_init(&lock->mutex, nullptr) != 0) {
         std::free(lock);
         return nullptr;
     }
+    if (!lock) return nullptr;
+    pthread_mutex_lock(&g_locks);
+    lock->prev = g_newestLock;
+    lock->next = nullptr;
+    if (g_newestLock) g_newestLock->next = lock;
+    g_newestLock = lock;
+    pthread_mutex_unlock(&g_locks);
     return lock;
 }
 
 void lockDestroy(Lock *lock) noexcept {
     if (!lock) return;
+    pthread_mutex_lock(&g_locks);
+    if (lock->prev) lock->prev->next = lock->next;
+    if (lock->next)
+        lock->next->prev = lock->prev;
+    else
+        g_newestLock = lock->prev;
+    pthread_mutex_unlock(&g_locks);
     pthread_mutex_destroy(&lock->mutex);
     std::free(lock);
 }
 
 void lockEnter(Lock *lock) noexcept { pthread_mutex_lock(&lock->mutex); }
 void lockLeave(Lock *lock) noexcept { pthread_mutex_unlock(&lock->mutex); }
-
-namespace {
-pthread_mutex_t g_registry = PTHREAD_MUTEX_INITIALIZER;
-}
 
 void registryEnter() noexcept { pthread_mutex_lock(&g_registry); }
 void registryLeave() noexcept { pthread_mutex_unlock(&g_registry); }

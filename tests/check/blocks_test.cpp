@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
+#include "check/checker.h"
 #include "support/recording.h"
 #include "tessrel_check.h"
 
@@ -137,15 +140,23 @@ TEST(CheckTracking, ReleaseAllIsSilent) {
 
 // ---------------------------------------------------- fill, poison, guards
 
+// The poison of a released block: the first pointer-sized word zero, every
+// later whole word the block's own address, the last odd bytes 0xDD.
 TEST(CheckBytes, NewBlocksFilledReleasedOnesPoisoned) {
     Captured chk;
-    for (uint32_t size : {0u, 1u, 15u, 16u, 17u, 100u}) {
+    constexpr uint32_t w = sizeof(void *);
+    for (uint32_t size : {0u, 1u, w - 1, w, w + 1, 15u, 16u, 17u, 100u}) {
         unsigned char *p = alloc(chk, size);
         for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0xA5) << size;
         std::memset(p, 0, size);
         EXPECT_EQ(DmiFree(p, chk), DmiErrNone);
         // Still the checker's (kept back), so reading it is sound here.
-        for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0xDD) << size;
+        for (uint32_t i = 0; i + w <= size; i += w) {
+            void *word;
+            std::memcpy(&word, p + i, w);
+            ASSERT_EQ(word, i ? static_cast<void *>(p) : nullptr) << size << " at " << i;
+        }
+        for (uint32_t i = size / w * w; i < size; ++i) ASSERT_EQ(p[i], 0xDD) << size;
     }
     EXPECT_TRUE(chk.reports().empty());
 }
@@ -195,6 +206,36 @@ TEST(CheckBytes, OverrunAndUnderrunCaughtOnDemandAndAtRelease) {
         EXPECT_EQ(chk.counts().liveBlocks, 1u);
         EXPECT_EQ(DmiFree(before, chk), DmiErrNone);
         EXPECT_EQ(chk.reports().size(), 2u);
+    }
+}
+
+// A write into each field of the header, which the guards do not cover:
+// an underrun as much as a write into the lead guard.
+TEST(CheckBytes, EveryHeaderFieldIsChecked) {
+    using tessrel::check::detail::Header;
+    using tessrel::check::detail::kPrefix;
+    struct Field {
+        const char *name;
+        size_t offset, bytes;
+    };
+    const Field fields[] = {{"magic", offsetof(Header, magic), sizeof(uint64_t)},
+                            {"owner", offsetof(Header, owner), sizeof(void *)},
+                            {"sequence", offsetof(Header, sequence), sizeof(uint64_t)},
+                            {"size", offsetof(Header, size), sizeof(uint32_t)}};
+    for (const Field &f : fields) {
+        for (size_t byte : {size_t{0}, f.bytes - 1}) {
+            SCOPED_TRACE(testing::Message() << f.name << ", byte " << byte);
+            Captured chk;
+            unsigned char *p = alloc(chk, 24);
+            p[static_cast<std::ptrdiff_t>(f.offset + byte) - static_cast<std::ptrdiff_t>(kPrefix)] ^= 0x40;
+            EXPECT_EQ(DmiCheckVerify(chk.check()), DmiCheckErrUnderrun);
+            EXPECT_EQ(DmiFree(p, chk), DmiCheckErrUnderrun);
+            EXPECT_EQ(chk.kinds(), (std::vector<DmiStatus>{DmiCheckErrUnderrun, DmiCheckErrUnderrun}));
+            for (const auto &r : chk.reports()) {
+                EXPECT_EQ(r.sequence, 1u);
+                EXPECT_EQ(r.size, 24u);
+            }
+        }
     }
 }
 
@@ -339,6 +380,159 @@ TEST(CheckDefaultReport, LeaksPrintWithoutAborting) {
     const std::string text = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(contains(text, "tessrel_check: checker \"leaky\": leak: block #1 (3 bytes)")) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+// ----------------------------------------------- inspections, judged fairly
+
+// A wrapped descriptor that hands the last released block out again at
+// once, as a heap does: a block made after a snapshot lands at the address
+// of one released after it.
+struct Reuse {
+    static constexpr uint32_t kMax = 256;
+    void *last = nullptr;
+    static void *TESSREL_CALL allocate(uint32_t size, void *context, DmiStatus *status) {
+        auto *r = static_cast<Reuse *>(context);
+        if (size > kMax) {
+            *status = DmiErrOutOfMemory;
+            return nullptr;
+        }
+        void *p = r->last ? r->last : std::malloc(kMax);
+        r->last = nullptr;
+        return p;
+    }
+    static DmiStatus TESSREL_CALL release(void *block, void *context) {
+        auto *r = static_cast<Reuse *>(context);
+        std::free(r->last);
+        r->last = block;
+        return DmiErrNone;
+    }
+    DmiMemDsc dsc{allocate, release, nullptr, this};
+    ~Reuse() { std::free(last); }
+};
+
+// Verify reports the broken block; the report releases a healthy one and
+// allocates again, at the same address. Verify must not judge the new block
+// by the old one's entry (a false underrun).
+TEST(CheckVerify, ABlockReplacedDuringTheWalkIsNotJudgedByTheOldEntry) {
+    Reuse reuse;
+    Captured chk(&reuse.dsc);
+    DmiCheckSetQuarantine(chk.check(), 0);
+    unsigned char *broken = alloc(chk, 8);
+    struct Churn {
+        DmiMemDsc *dsc;
+        void *victim, *replacement;
+        std::vector<DmiStatus> kinds;
+    } churn{chk.dsc(), alloc(chk, 8), nullptr, {}};
+    unsigned char *third = alloc(chk, 40);
+    DmiCheckSetReport(
+        chk.check(),
+        [](const DmiCheckReport *r, void *context) {
+            auto *ch = static_cast<Churn *>(context);
+            ch->kinds.push_back(r->kind);
+            if (ch->replacement) return;
+            DmiFree(ch->victim, ch->dsc);
+            ch->replacement = DmiAlloc(24, ch->dsc, nullptr);
+        },
+        &churn);
+    broken[8] = 0;
+    EXPECT_EQ(DmiCheckVerify(chk.check()), DmiCheckErrOverrun);
+    ASSERT_EQ(churn.replacement, churn.victim) << "the descriptor hands the same address out again";
+    EXPECT_EQ(churn.kinds, std::vector<DmiStatus>{DmiCheckErrOverrun});
+    EXPECT_EQ(DmiCheckVerify(chk.check()), DmiCheckErrOverrun) << "the new block is judged as itself";
+    EXPECT_EQ(churn.kinds, (std::vector<DmiStatus>{DmiCheckErrOverrun, DmiCheckErrOverrun}));
+    for (void *p : {churn.replacement, static_cast<void *>(third)}) EXPECT_EQ(DmiFree(p, chk), DmiErrNone);
+    DmiCheckSetReport(chk.check(), nullptr, nullptr);
+    DmiCheckReleaseAll(chk.check());
+}
+
+// Threads allocate and release healthy blocks while another verifies, with
+// the default quarantine and report (which aborts on a broken guard).
+TEST(CheckVerify, BesideThreadsThatAllocateAndRelease) {
+    DmiCheck *check = DmiCheckCreate(nullptr, "busy", nullptr);
+    ASSERT_NE(check, nullptr);
+    DmiMemDsc *dsc = DmiCheckMemDsc(check);
+    std::atomic<bool> stop{false};
+    std::atomic<long> work{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            void *held[16] = {};
+            for (uint32_t i = 0; !stop.load(); ++i) {
+                void *&slot = held[i % 16];
+                DmiFree(slot, dsc);
+                slot = DmiAlloc(8 + (i + static_cast<uint32_t>(t)) % 5 * 8, dsc, nullptr);
+                if (slot) std::memset(slot, 1, 8);
+                ++work;
+            }
+            for (void *p : held) DmiFree(p, dsc);
+        });
+    for (int i = 0; i < 300; ++i) {
+        const long before = work.load();
+        while (work.load() < before + 20) std::this_thread::yield();  // each walk among new blocks
+        EXPECT_EQ(DmiCheckVerify(check), DmiErrNone);
+    }
+    stop.store(true);
+    for (auto &th : threads) th.join();
+    DmiCheckCounts n;
+    DmiCheckGetCounts(check, &n);
+    EXPECT_EQ(n.problems, 0u);
+    EXPECT_EQ(DmiCheckDestroy(check), DmiErrNone);
+}
+
+// ------------------------------------------------- the checker's own memory
+
+// The heap refuses the checker's own arrays for as long as it lives.
+class OwnHeapRefuses {
+public:
+    OwnHeapRefuses() : old_(tessrel::check::detail::g_ownMalloc) {
+        tessrel::check::detail::g_ownMalloc = [](size_t) noexcept -> void * { return nullptr; };
+    }
+    ~OwnHeapRefuses() { tessrel::check::detail::g_ownMalloc = old_; }
+    OwnHeapRefuses(const OwnHeapRefuses &) = delete;
+    OwnHeapRefuses &operator=(const OwnHeapRefuses &) = delete;
+
+private:
+    tessrel::check::detail::OwnMalloc old_;
+};
+
+// Three live blocks, one overrun: an inspection that cannot take its
+// snapshot says so; the end still reports every leak (it needs no memory).
+TEST(CheckOwnMemory, ARefusedSnapshotIsNeverACleanResult) {
+    Captured chk;
+    alloc(chk, 4);
+    unsigned char *overrun = alloc(chk, 4);
+    alloc(chk, 4);
+    overrun[4] = 0;
+    OwnHeapRefuses refusing;
+    std::FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(DmiCheckPrintLeaks(chk.check(), f), DmiErrOutOfMemory);
+    std::rewind(f);
+    char line[256] = "";
+    EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(contains(line, "cannot be listed")) << line;
+    EXPECT_EQ(DmiCheckVerify(chk.check()), DmiErrOutOfMemory);
+    EXPECT_TRUE(chk.reports().empty());
+    EXPECT_EQ(chk.destroy(), DmiCheckErrLeak);
+    EXPECT_EQ(chk.kinds(), (std::vector<DmiStatus>{DmiCheckErrLeak, DmiCheckErrLeak, DmiCheckErrLeak}));
+}
+
+// ------------------------------------------------------------ status texts
+
+TEST(CheckStatusText, EveryKindHasItsOwnTextOthersAreTessrels) {
+    const DmiStatus kinds[] = {DmiCheckErrLeak,      DmiCheckErrForeignBlock, DmiCheckErrDoubleRelease,
+                               DmiCheckErrOverrun,   DmiCheckErrUnderrun,     DmiCheckErrFalseSuccess,
+                               DmiCheckErrWriteAfterRelease};
+    std::vector<std::string> texts;
+    for (DmiStatus k : kinds) {
+        const std::string text = DmiCheckStatusText(k);
+        EXPECT_NE(text, DmiStatusText(k)) << std::hex << k;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << text;
+        texts.push_back(text);
+    }
+    for (DmiStatus other : {DmiErrNone, DmiErrOutOfMemory, DmiErrNoMoreBlocks, DmiStatus{0x7C00}, DmiStatus{0x7C08}})
+        EXPECT_STREQ(DmiCheckStatusText(other), DmiStatusText(other)) << std::hex << other;
 }
 
 }  // namespace

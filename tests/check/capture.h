@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,19 @@ public:
         DmiCheckGetCounts(check_, &c);
         return c;
     }
+    // Reports arrive from every thread that finds a problem; read them once
+    // those threads are done (or joined).
     const std::vector<Report> &reports() const { return reports_; }
     std::vector<DmiStatus> kinds() const {
+        std::lock_guard<std::mutex> hold(mutex_);
         std::vector<DmiStatus> out;
         for (const Report &r : reports_) out.push_back(r.kind);
         return out;
     }
-    void clear() { reports_.clear(); }
+    void clear() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        reports_.clear();
+    }
 
     // Destroy now (reports of leaks are kept); returns DmiCheckDestroy's status.
     DmiStatus destroy() {
@@ -56,11 +63,14 @@ public:
 
 private:
     static void keep(const DmiCheckReport *r, void *context) {
-        static_cast<Captured *>(context)->reports_.push_back(
+        auto *self = static_cast<Captured *>(context);
+        std::lock_guard<std::mutex> hold(self->mutex_);
+        self->reports_.push_back(
             {r->kind, r->address, r->size, r->sequence, r->thread, r->threadName, r->checker, r->message});
     }
 
     DmiCheck *check_;
+    mutable std::mutex mutex_;
     std::vector<Report> reports_;
 };
 

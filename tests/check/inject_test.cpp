@@ -1,8 +1,11 @@
 // Failure injection and the failure-point sweep of a user's operation.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -51,6 +54,14 @@ TEST(CheckInject, RulesPickTheAllocationsCountedFromTheCall) {
     EXPECT_EQ(failing([](DmiCheck *c) { DmiCheckFailFrom(c, 8, kFail); }, 2), V({8, 9, 10}));
     EXPECT_EQ(failing([](DmiCheck *c) { DmiCheckFailEvery(c, 3, kFail); }, 4), V({3, 6, 9}));
     EXPECT_EQ(failing([](DmiCheck *c) { DmiCheckFailNth(c, 0, kFail); }), V({}));
+    // A count beyond reach means never: it saturates, it does not wrap round
+    // to the next allocations.
+    for (uint64_t n : {UINT64_MAX, UINT64_MAX - 3, UINT64_MAX - 5}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(failing([n](DmiCheck *c) { DmiCheckFailNth(c, n, kFail); }, 5), V({}));
+        EXPECT_EQ(failing([n](DmiCheck *c) { DmiCheckFailFrom(c, n, kFail); }, 5), V({}));
+        EXPECT_EQ(failing([n](DmiCheck *c) { DmiCheckFailEvery(c, n, kFail); }, 5), V({}));
+    }
     EXPECT_EQ(failing([](DmiCheck *c) {
                   DmiCheckFailFrom(c, 1, kFail);
                   DmiCheckFailNone(c);
@@ -232,6 +243,105 @@ TEST(CheckSweep, AFailingCountingRunStops) {
     EXPECT_EQ(DmiCheckSweep(chk.check(), fails, nullptr, kFail, 0, &r), 0x55u);
     EXPECT_EQ(r.runs, 1u);
     EXPECT_EQ(r.allocations, 1u);
+}
+
+// An operation that recovers: the big block refused, it takes a small one
+// and succeeds, rightly. Not a false success; with every allocation from
+// the failing one on refused, it fails, and says so.
+TEST(CheckSweep, AFallbackIsNoFalseSuccess) {
+    auto fallback = [](DmiMemDsc *dsc, void *) -> DmiStatus {
+        DmiStatus st = DmiErrNone;
+        void *p = DmiAlloc(4096, dsc, &st);
+        if (!p) p = DmiAlloc(64, dsc, &st);
+        if (!p) return st;
+        return DmiFree(p, dsc);
+    };
+    for (int repeat : {0, 1}) {
+        SCOPED_TRACE(repeat);
+        Captured chk;
+        DmiCheckSweepResult r{};
+        EXPECT_EQ(DmiCheckSweep(chk.check(), fallback, nullptr, kFail, repeat, &r), DmiErrNone);
+        EXPECT_EQ(r.allocations, 1u);
+        EXPECT_EQ(r.badRuns, 0u);
+        for (const auto &rep : chk.reports()) ADD_FAILURE() << rep.message;
+    }
+}
+
+// What a sweep counts, fails, reports and releases is the operation's, on
+// the sweeping thread: another thread allocates at the start of every run
+// (forced: the operation waits for it) and keeps its blocks. They are not
+// counted, never fail, are not leaks, and stay live for their owner.
+struct Beside {
+    std::vector<void *> theirs;
+    std::vector<DmiStatus> theirStatus;
+};
+
+DmiStatus besideOther(DmiMemDsc *dsc, void *context) {
+    auto *b = static_cast<Beside *>(context);
+    std::thread([b, dsc] {
+        DmiStatus theirs = DmiErrNone;
+        b->theirs.push_back(DmiAlloc(24, dsc, &theirs));
+        b->theirStatus.push_back(theirs);
+    }).join();
+    DmiStatus st = DmiErrNone;
+    DmiString *s = DmiNewString("mine", dsc, &st);  // 2 allocations
+    if (!s) return st;
+    void *third = DmiAlloc(8, dsc, &st);
+    if (!third) {
+        DmiFreeString(s, dsc);
+        return st;
+    }
+    DmiFree(third, dsc);
+    return DmiFreeString(s, dsc);
+}
+
+TEST(CheckSweep, OtherThreadsAreNeverTouched) {
+    for (int repeat : {0, 1}) {
+        SCOPED_TRACE(repeat);
+        Captured chk;
+        Beside b;
+        DmiCheckSweepResult r{};
+        EXPECT_EQ(DmiCheckSweep(chk.check(), besideOther, &b, kFail, repeat, &r), DmiErrNone);
+        EXPECT_EQ(r.allocations, 3u) << "the operation's own";
+        EXPECT_EQ(r.runs, 4u);
+        EXPECT_EQ(r.badRuns, 0u);
+        for (const auto &rep : chk.reports()) ADD_FAILURE() << rep.message;
+        ASSERT_EQ(b.theirs.size(), 4u);
+        EXPECT_EQ(b.theirStatus, std::vector<DmiStatus>(4, DmiErrNone));
+        EXPECT_EQ(chk.counts().liveBlocks, 4u) << "the other thread's blocks are its own";
+        for (void *p : b.theirs) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(DmiFree(p, chk), DmiErrNone);
+        }
+        EXPECT_TRUE(chk.reports().empty());
+    }
+}
+
+// The same with a thread that works all along, unsynchronised (for TSan):
+// none of its allocations fails and nothing is reported.
+TEST(CheckSweep, BesideABusyThread) {
+    Captured chk;
+    std::atomic<bool> stop{false};
+    std::atomic<long> refused{0};
+    std::thread busy([&] {
+        while (!stop.load()) {
+            DmiStatus st = DmiErrNone;
+            DmiString *s = DmiNewString("busy", chk, &st);
+            if (!s) ++refused;
+            DmiFreeString(s, chk);
+        }
+    });
+    Op op{Flaw::None};
+    DmiCheckSweepResult r{};
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_EQ(DmiCheckSweep(chk.check(), buildRow, &op, kFail, round % 2, &r), DmiErrNone);
+        EXPECT_EQ(r.allocations, 5u);
+    }
+    stop.store(true);
+    busy.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(chk.counts().liveBlocks, 0u);
+    for (const auto &rep : chk.reports()) ADD_FAILURE() << rep.message;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,76 @@ TEST(CheckMistakes, CopyIntoATooSmallList) {
     DmiFreeStringList(src, DmiGetSysMemDsc(nullptr));
 }
 
+// A tree released twice: the second release reads the released records.
+// Their poison leads every pointer back to the released block and every
+// count to 0, so the checker meets the record again and names it; nothing
+// crashes. The writes of the second release (its clears) are not reported
+// again when the block leaves the quarantine.
+TEST(CheckMistakes, ATreeReleasedTwice) {
+    struct Case {
+        const char *name;
+        std::function<void *(DmiMemDsc *)> make;
+        std::function<DmiStatus(void *, DmiMemDsc *)> release;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"string", [](DmiMemDsc *d) -> void * { return DmiNewString("twice", d, nullptr); },
+         [](void *p, DmiMemDsc *d) { return DmiFreeString(static_cast<DmiString *>(p), d); }, sizeof(DmiString)},
+        {"row",
+         [](DmiMemDsc *d) -> void * {
+             DmiRowData *row = DmiNewRowData(d, nullptr);
+             row->className = DmiNewString("Disk", d, nullptr);
+             row->keyList = DmiNewAttributeValues(1, d, nullptr);
+             row->values = DmiNewAttributeValues(2, d, nullptr);
+             DmiSetValueString(&row->values->list[1].data, "v", d);
+             return row;
+         },
+         [](void *p, DmiMemDsc *d) { return DmiFreeRowData(static_cast<DmiRowData *>(p), d); }, sizeof(DmiRowData)},
+        {"string list",
+         [](DmiMemDsc *d) -> void * {
+             DmiStringList *l = DmiNewStringList(3, d, nullptr);
+             for (uint32_t i = 0; i < 3; ++i) l->list[i] = DmiNewString("s", d, nullptr);
+             return l;
+         },
+         [](void *p, DmiMemDsc *d) { return DmiFreeStringList(static_cast<DmiStringList *>(p), d); },
+         sizeof(DmiStringList)},
+        {"node address",
+         [](DmiMemDsc *d) -> void * { return DmiNewNodeAddress("host", "rpc", "tcp", d, nullptr); },
+         [](void *p, DmiMemDsc *d) { return DmiFreeNodeAddress(static_cast<DmiNodeAddress *>(p), d); },
+         sizeof(DmiNodeAddress)},
+        {"rows", [](DmiMemDsc *d) -> void * { return TreeBuilder(d).build<DmiMultiRowData>(); },
+         [](void *p, DmiMemDsc *d) { return DmiFreeMultiRowData(static_cast<DmiMultiRowData *>(p), d); },
+         sizeof(DmiMultiRowData)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Captured chk(nullptr, "twice");
+        void *tree = c.make(chk);
+        ASSERT_NE(tree, nullptr);
+        DmiCheckBlock record;
+        ASSERT_EQ(DmiCheckFindBlock(chk.check(), tree, &record), DmiErrNone);
+        EXPECT_EQ(c.release(tree, chk), DmiErrNone);
+        EXPECT_TRUE(chk.reports().empty());
+        c.release(tree, chk);  // the mistake
+        ASSERT_FALSE(chk.reports().empty());
+        const auto &first = chk.reports()[0];
+        EXPECT_EQ(first.kind, DmiCheckErrDoubleRelease);
+        EXPECT_EQ(first.address, tree);
+        EXPECT_EQ(first.sequence, record.sequence);
+        EXPECT_EQ(first.size, c.size);
+        EXPECT_TRUE(contains(first.message, "double release of block #" + std::to_string(record.sequence) + " (" +
+                                                std::to_string(c.size) + " bytes) at "))
+            << first.message;
+        for (const auto &r : chk.reports()) {
+            EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease) << r.message;
+            EXPECT_EQ(r.address, tree) << r.message;
+        }
+        const size_t reported = chk.reports().size();
+        EXPECT_EQ(chk.destroy(), DmiErrNone);
+        EXPECT_EQ(chk.reports().size(), reported) << chk.reports().back().message;
+    }
+}
+
 // ---------------------------------------------------- no false report
 
 // Every composite type: built rich, duplicated, copied into a fresh record,
@@ -238,6 +309,21 @@ TEST(CheckThreads, DefaultUnderManyThreads) {
     EXPECT_EQ(n.releases, n.allocations);
     EXPECT_EQ(n.liveBlocks, 0u);
     EXPECT_TRUE(chk.reports().empty());
+}
+
+// Problems found on several threads at once are each reported once.
+TEST(CheckThreads, ReportsFromManyThreadsAtOnce) {
+    Captured chk;
+    constexpr int kThreads = 4, kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&chk] {
+            int x = 0;
+            for (int i = 0; i < kEach; ++i) DmiFree(&x, chk);
+        });
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(chk.reports().size(), size_t{kThreads} * kEach);
+    EXPECT_EQ(chk.counts().problems, uint64_t{kThreads} * kEach);
 }
 
 // A report names the thread where the problem was found.

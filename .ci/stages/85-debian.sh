@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Debian packages (build/deb): packaging/deb.sh builds them, with the
+# test suite; lintian finds no error and no warning; the .symbols file of
+# libtessrel1 names exactly the export table. Then the packages are unpacked
+# into a temporary root (dpkg -x: nothing is installed on this machine), and
+# the debian/tests programs are built against that root and run.
+set -euo pipefail
+root=$PWD
+out=build/deb
+rm -rf "$out"
+DEB_JOBS=${DEB_JOBS:-${JOBS:-$(nproc)}} packaging/deb.sh "$out" >"$root/build/deb.log" 2>&1 || { tail -n 80 build/deb.log; exit 1; }
+grep -E '^[0-9]+% tests passed' build/deb.log
+
+# Errors and warnings fail; info and pedantic tags are shown (the ones kept
+# are listed in packaging/README.md).
+# (As root lintian says once that it is not recommended; that is no tag.)
+lintian --fail-on error,warning --info --pedantic "$out"/*.deb
+
+# The symbols file is what makes a lost symbol fail the package build: it
+# must name the whole export table.
+diff <(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def | sort) \
+     <(sed -n 's/^ \([A-Za-z0-9_]*\)@Base .*/\1/p' packaging/debian/libtessrel1.symbols | sort) \
+  || { echo "packaging/debian/libtessrel1.symbols differs from src/exports/tessrel.def"; exit 1; }
+
+debroot=$(mktemp -d)
+trap 'rm -rf "$debroot"' EXIT
+for deb in "$out"/libtessrel1_*.deb "$out"/libtessrel-check1_*.deb "$out"/libtessrel-dev_*.deb; do
+  dpkg -x "$deb" "$debroot"
+done
+
+# A later version that has lost a symbol fails, as dh_makeshlibs runs the
+# check (dpkg lets the version that introduced a symbol drop it, so the
+# check is made as the next version): the real library passes, a library
+# of the same SONAME with one export only does not.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+symcheck() {  # symcheck <package root> <library>
+  dpkg-gensymbols -c4 -v"$version+1" -plibtessrel1 -P"$1" -e"$2" -Ipackaging/debian/libtessrel1.symbols \
+    -O"$1/symbols.out" >"$1/symbols.log" 2>&1
+}
+symcheck "$debroot" "$debroot/usr/lib/$multiarch/libtessrel.so.1" || { cat "$debroot/symbols.log"; exit 1; }
+lost=$(mktemp -d -p "$debroot")
+echo 'void DmiAlloc(void) {}' >"$lost/lost.c"
+cc -shared -fPIC -Wl,-soname,libtessrel.so.1 -o "$lost/libtessrel.so.1" "$lost/lost.c"
+if symcheck "$lost" "$lost/libtessrel.so.1" || ! grep -q 'disappeared' "$lost/symbols.log"; then
+  cat "$lost/symbols.log"; echo "a library without most exports passed the symbols check"; exit 1
+fi
+echo "symbols: a lost export fails the package build"
+for test in pkg-config cmake; do
+  echo "--- debian/tests/$test against the unpacked packages"
+  AUTOPKGTEST_TMP=$(mktemp -d -p "$debroot") TESSREL_DEB_ROOT=$debroot packaging/debian/tests/$test
+done
+# The man pages are in the -dev package, one for each export.
+for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def); do
+  [ -e "$debroot/usr/share/man/man3/$name.3.gz" ] || { echo "libtessrel-dev has no page $name(3)"; exit 1; }
+done
+MANPATH="$debroot/usr/share/man" man -w 3 DmiDupRowData >/dev/null
+echo "packages: $(cd "$out" && ls ./*.deb | tr '\n' ' ')"

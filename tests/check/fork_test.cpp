@@ -1,0 +1,138 @@
+// fork() while threads allocate through a checker that is the process
+// default, and while checkers come and go: each child must find the
+// checkers' locks and the registry's free and the checker whole. It
+// allocates through the default, verifies, walks the live blocks, makes a
+// checker of its own and ends it, and reports through a pipe. A child that
+// hangs is killed and fails the test; the fork count is bounded. No fork on
+// Windows.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#  include <signal.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+
+#  include <atomic>
+#  include <chrono>
+#  include <cstdio>
+#  include <thread>
+#  include <vector>
+
+#  include "tessrel.h"
+#  include "tessrel_check.h"
+
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#    define CHECK_FORK_SANITIZED 1
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#      define CHECK_FORK_SANITIZED 1
+#    endif
+#  endif
+
+namespace {
+
+constexpr int kForks = 40;
+constexpr auto kChildTimeout = std::chrono::seconds(10);
+
+// What a child does; the byte it writes says which step failed (0: none).
+int childWork(DmiCheck *shared) {
+    DmiRowData *row = DmiNewRowData(nullptr, nullptr);
+    if (!row) return 10;
+    row->className = DmiNewString("Disk", nullptr, nullptr);
+    if (!row->className) return 11;
+    if (DmiCheckFindBlock(shared, row, nullptr) != DmiErrNone) return 12;
+    if (DmiCheckVerify(shared) != DmiErrNone) return 13;
+    DmiCheckBlock b;
+    if (DmiCheckFirstBlock(shared, &b) != DmiErrNone) return 14;
+    if (DmiFreeRowData(row, nullptr) != DmiErrNone) return 15;
+    DmiCheck *own = DmiCheckCreate(nullptr, "child", nullptr);
+    if (!own) return 16;
+    DmiString *s = DmiNewString("x", DmiCheckMemDsc(own), nullptr);
+    if (!s || DmiFreeString(s, DmiCheckMemDsc(own)) != DmiErrNone) return 17;
+    if (DmiCheckDestroy(own) != DmiErrNone) return 18;
+    return 0;
+}
+
+// The child's result, or -1 if it did not end within the bound (it is
+// killed), -2 if it did not end normally or wrote nothing.
+int awaitChild(pid_t child, int pipeEnd) {
+    const auto deadline = std::chrono::steady_clock::now() + kChildTimeout;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child) {
+            unsigned char result = 0xFF;
+            if (!WIFEXITED(status) || read(pipeEnd, &result, 1) != 1) return -2;
+            return result;
+        }
+        if (r < 0) return -2;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST(CheckFork, ChildFindsTheCheckersWholeWhileParentThreadsUseThem) {
+#  ifdef CHECK_FORK_SANITIZED
+    // As in tests/platform/fork_test.cpp: these sanitizers' heaps are not
+    // fork-safe with threads; valgrind runs this test.
+    GTEST_SKIP() << "the sanitizer's heap is not fork-safe with threads";
+#  endif
+    DmiCheck *shared = DmiCheckCreate(nullptr, "default", nullptr);
+    ASSERT_NE(shared, nullptr);
+    DmiMemDsc *old = DmiGetDefaultMemDsc(nullptr);
+    DmiSetDefaultMemDsc(DmiCheckMemDsc(shared));
+    std::atomic<bool> stop{false};
+    std::atomic<long> work{0};
+    std::vector<std::thread> threads;
+    // Trees made and released through the default.
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                DmiRowData *row = DmiNewRowData(nullptr, nullptr);
+                if (row) row->className = DmiNewString("Disk", nullptr, nullptr);
+                DmiFreeRowData(row, nullptr);
+                ++work;
+            }
+        });
+    // Walks of the live blocks, and checkers coming and going (their locks
+    // and the registry's).
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            DmiCheckVerify(shared);
+            DmiCheck *c = DmiCheckCreate(nullptr, "passing", nullptr);
+            if (c) DmiFree(DmiAlloc(8, DmiCheckMemDsc(c), nullptr), DmiCheckMemDsc(c));
+            DmiCheckDestroy(c);
+            ++work;
+        }
+    });
+
+    for (int i = 0; i < kForks; ++i) {
+        const long before = work.load();
+        while (work.load() < before + 4) std::this_thread::yield();  // every fork lands among calls
+        int result[2];
+        ASSERT_EQ(pipe(result), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto r = static_cast<unsigned char>(childWork(shared));
+            if (write(result[1], &r, 1) != 1) _exit(2);
+            _exit(0);
+        }
+        EXPECT_EQ(awaitChild(child, result[0]), 0)
+            << "fork " << i << " (-1: the child hung and was killed; -2: it crashed)";
+        close(result[0]);
+        close(result[1]);
+    }
+    stop.store(true);
+    for (auto &t : threads) t.join();
+    DmiSetDefaultMemDsc(old);
+    EXPECT_EQ(DmiCheckDestroy(shared), DmiErrNone);
+}
+
+}  // namespace
+#endif
