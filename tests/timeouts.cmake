@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What every test of this build gets, wherever and whenever it is added:
 #
 #  - a TIMEOUT: its own if it sets one, else by label (slow 300 s, compiler

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # hangcheck.sh <build>: the deliberately hanging and crashing programs of
 # <build>/tests/hangcheck (tests/timeouts.cmake), run by ctest with the
 # suite's emulator and timeout rules. Passes only if ctest fails both: the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the Wine stages: wine_prefix <dir> makes <dir> the Wine prefix
 # (the caller sets WINEARCH for a 32-bit one), starts one persistent server
 # for it and creates the prefix before ctest starts: otherwise every test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The mingw-w64 DLL and the whole suite in Release with warnings as errors
 # (build/mingw-release), run under Wine.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole suite under ASan+UBSan (build/asan). Any report fails the
 # stage: the build stops at the first UBSan finding
 # (-fno-sanitize-recover=all), ASan and LSan exit non-zero on theirs.

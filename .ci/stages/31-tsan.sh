@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole suite under TSan (build/tsan); a report exits non-zero and
 # fails the stage.
 set -euo pipefail

@@ -1,4 +1,5 @@
 /* SPDX-License-Identifier: MIT */
+/* SPDX-License-Identifier: MIT */
 /* Ends by a fault (a signal, under Wine an unhandled exception), never by
    returning: that must count as a failure. */
 #include <signal.h>

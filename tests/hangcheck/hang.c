@@ -1,4 +1,5 @@
 /* SPDX-License-Identifier: MIT */
+/* SPDX-License-Identifier: MIT */
 /* Never ends: the suite's timeout must kill it and count it a failure. */
 #include <stdio.h>
 #ifdef _WIN32
