@@ -7,3 +7,4 @@ export TESSREL_WERROR=ON
 cmake --preset release >/dev/null
 cmake --build build/release -j"${JOBS:-$(nproc)}"
 ctest --preset release -j"${JOBS:-$(nproc)}"
+bash .ci/lib/hangcheck.sh build/release

@@ -4,3 +4,4 @@ set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 cmake --workflow --preset clang-test
+bash .ci/lib/hangcheck.sh build/clang

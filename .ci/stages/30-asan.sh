@@ -12,3 +12,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset asan >/dev/null
 cmake --build build/asan -j"${JOBS:-$(nproc)}"
 ctest --preset asan -j"${JOBS:-$(nproc)}"
+bash .ci/lib/hangcheck.sh build/asan

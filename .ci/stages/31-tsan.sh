@@ -9,3 +9,4 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j"${JOBS:-$(nproc)}"
 ctest --preset tsan -j"${JOBS:-$(nproc)}"
+bash .ci/lib/hangcheck.sh build/tsan
