@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's two commands: the example, then the whole test suite (g++);
 # then the example on a machine without GoogleTest.
 set -euo pipefail

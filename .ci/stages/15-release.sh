@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A Release build of the whole suite with warnings as errors (g++ warns
 # differently once it optimises), then run (build/release). The mingw-w64
 # DLL in Release is 16-windows-release.sh.

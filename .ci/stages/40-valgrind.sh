@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The test binaries of the g++ debug build (build/default, from stage 10)
 # under valgrind memcheck. --error-exitcode makes every memory error and
 # every definite or indirect leak fail its test; without it a leak exits 0.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # libFuzzer targets built with clang 14 (build/fuzz), run at once from the
 # committed corpus with one fixed total budget of fuzzing time (default 180
 # s, split evenly: three targets, a minute each, side by side). libFuzzer

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows DLL: cross-built with mingw-w64, the whole suite run under Wine.
 set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit Windows DLL: cross-built with mingw-w64 for i686, the whole
 # suite run under 32-bit Wine, then a C program (pkg-config) and a C++
 # program (find_package) of tests/consumer built against the installed DLL.

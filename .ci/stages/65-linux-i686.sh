@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit Linux build (-m32, Debian's multilib compilers): the whole
 # suite, the library's dependencies, then the suite again under valgrind
 # (memcheck for x86, which needs libc6-dbg:i386 to start).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Install the shared and the static library side by side into one staging
 # prefix (and the static one alone into another), move both trees (the
 # package files must find them relative to themselves), then build and run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The static archives (libtessrel.a and the checking descriptor's
 # libtessrel_check.a) define no global symbol a user's own could clash with
 # in a static link: each is an exported name, a Dmi... name, or in the

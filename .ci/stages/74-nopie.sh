@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Function identity in a program built without PIE (-fno-pic -no-pie): the
 # function pointers in the system descriptor and a pool descriptor equal
 # the addresses the program itself takes of DmiSysAlloc, DmiSysFree,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tessrel's source tree embedded in a user's project (tests/embed), with
 # add_subdirectory and with FetchContent from a local archive, default
 # options: the library builds (without -Werror, without looking for

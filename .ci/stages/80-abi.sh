@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The exported ABI (public types and function signatures) matches the record
 # in abi/tessrel.abi. abidiff does not notice a lost alias: the exact symbol
 # list is the export tests' job.
