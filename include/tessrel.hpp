@@ -18,15 +18,23 @@
 //   PoolMemDsc     a pool descriptor (DmiCreatePoolMemDsc) that destroys its
 //                  pool when it goes out of scope; blocks() walks the pool
 //
-// A pool (and an ArenaMemDsc) owns the handles made in it: when it goes,
-// every such handle still alive becomes empty and its destructor does
-// nothing, so the two may be declared in any order. A pool's handles are
-// made, moved and released on one thread at a time, as the pool itself is
-// passed around. A temporary PoolMemDsc or ArenaMemDsc cannot be given where
-// a tree is made: that does not compile.
+// A pool (an ArenaMemDsc, a CheckedMemDsc) owns the handles made through it,
+// by name or through its bare descriptor (pool.dsc(), the default set to
+// it): when it goes, every such handle still alive becomes empty and its
+// destructor does nothing, so the two may be declared in any order. A
+// temporary PoolMemDsc or ArenaMemDsc cannot be given where a tree is made:
+// that does not compile.
+//
+// Threads: an owner's list of handles takes no lock. An owner and all its
+// handles are used (made, moved, reset, destroyed) by one thread at a time;
+// handing them to another thread takes the synchronisation that hands the
+// owner over (a join, a mutex, a queue). Different owners may be used on
+// different threads at once, and handles of a descriptor no owner holds
+// (the system descriptor, one of the caller's) are in no list at all.
 //
 // Deep equality and printing of trees: tessrel_tree.hpp. The description of
-// every record's fields: tessrel_fields.hpp.
+// every record's fields, and the list of the record types that Record<T>
+// below is made from: tessrel_fields.hpp.
 /**
  * @file tessrel.hpp
  * Typical use:
@@ -51,15 +59,19 @@
 #error "tessrel.hpp needs C++17 or later"
 #else  // the rest of the file
 
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "tessrel.h"
+#include "tessrel_fields.hpp"
 
 namespace tessrel {
 
@@ -94,33 +106,22 @@ struct Record {
 #define TESSREL_HPP_LIST(Name) \
     TESSREL_HPP_RECORD(Name, true, (uint32_t count, DmiMemDsc * dsc, DmiStatus * status), (count, dsc, status))
 
-TESSREL_HPP_FIXED(Timestamp)
-// Made empty: the constructors of these two take texts, given as null here.
-TESSREL_HPP_RECORD(String, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, dsc, status))
-TESSREL_HPP_FIXED(DataUnion)
-TESSREL_HPP_FIXED(EnumInfo)
-TESSREL_HPP_FIXED(AttributeInfo)
-TESSREL_HPP_FIXED(AttributeData)
-TESSREL_HPP_FIXED(GroupInfo)
-TESSREL_HPP_FIXED(ComponentInfo)
-TESSREL_HPP_FIXED(FileDataInfo)
-TESSREL_HPP_FIXED(ClassNameInfo)
-TESSREL_HPP_FIXED(RowRequest)
-TESSREL_HPP_FIXED(RowData)
-TESSREL_HPP_LIST(AttributeIds)
-TESSREL_HPP_LIST(AttributeValues)
-TESSREL_HPP_LIST(EnumList)
-TESSREL_HPP_LIST(AttributeList)
-TESSREL_HPP_LIST(GroupList)
-TESSREL_HPP_LIST(ComponentList)
-TESSREL_HPP_LIST(FileDataList)
-TESSREL_HPP_LIST(ClassNameList)
-TESSREL_HPP_LIST(StringList)
-TESSREL_HPP_LIST(FileTypeList)
-TESSREL_HPP_LIST(MultiRowRequest)
-TESSREL_HPP_LIST(MultiRowData)
-TESSREL_HPP_RECORD(NodeAddress, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
+// Made empty: the constructors of the string and the node address take
+// texts, given as null here.
+#define TESSREL_HPP_MAKE_Timestamp (dsc, status)
+#define TESSREL_HPP_MAKE_String (nullptr, dsc, status)
+#define TESSREL_HPP_MAKE_DataUnion (dsc, status)
+#define TESSREL_HPP_LEAF(Name) \
+    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), TESSREL_HPP_MAKE_##Name)
+#define TESSREL_HPP_NODE(Name) \
+    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
+TESSREL_RECORD_TYPES(TESSREL_HPP_LEAF, TESSREL_HPP_FIXED, TESSREL_HPP_LIST, TESSREL_HPP_LIST, TESSREL_HPP_NODE)
 
+#undef TESSREL_HPP_NODE
+#undef TESSREL_HPP_LEAF
+#undef TESSREL_HPP_MAKE_DataUnion
+#undef TESSREL_HPP_MAKE_String
+#undef TESSREL_HPP_MAKE_Timestamp
 #undef TESSREL_HPP_LIST
 #undef TESSREL_HPP_FIXED
 #undef TESSREL_HPP_RECORD
@@ -142,14 +143,40 @@ struct Node {
 };
 
 class HandleCore;
+class Owner;
 
-// What a PoolMemDsc and an ArenaMemDsc have in common: a descriptor and the
-// list of the handles made through it that are still alive. Its end (or
-// orphanAll) empties each of them, so none touches the descriptor after.
+// Every owner that holds a descriptor, so that a handle made through an
+// owner's bare descriptor (pool.dsc(), the default, a pointer kept
+// anywhere) is still that owner's. Owners on different threads meet here
+// only: it is the one part with a lock. `count` lets a program without
+// owners skip the lock. A module that keeps its inline variables to itself
+// (a Windows DLL, a shared object of hidden visibility) has a registry of
+// its own: its owners are not found from another module's calls.
+struct OwnerRegistry {
+    std::mutex lock;
+    Owner *first = nullptr;
+    std::atomic<std::size_t> count{0};
+};
+inline OwnerRegistry g_owners;
+
+// What a PoolMemDsc, ArenaMemDsc and CheckedMemDsc have in common: a
+// descriptor and the list of the handles made through it that are still
+// alive. Its end (or orphanAll) empties each of them, so none touches the
+// descriptor after.
+//
+// Invariants (the first two asserted in debug builds, NDEBUG drops them):
+//   - head_ is the sentinel of a circular list: for every node p in it,
+//     p->next->prev == p and p->prev->next == p;
+//   - every handle in the list has owner_ == this, a tree and dsc_ == dsc_;
+//   - an owner is in g_owners exactly when its dsc_ is not null, and its
+//     descriptor changes only while it has no handles.
 class Owner {
 protected:
-    explicit Owner(DmiMemDsc *dsc) noexcept : dsc_(dsc) { head_.prev = head_.next = &head_; }
-    ~Owner() { orphanAll(); }
+    explicit Owner(DmiMemDsc *dsc) noexcept { head_.prev = head_.next = &head_; bind(dsc); }
+    ~Owner() {
+        orphanAll();
+        bind(nullptr);
+    }
     Owner(Owner &&other) noexcept;
     Owner &operator=(Owner &&other) noexcept;
     Owner(const Owner &) = delete;
@@ -162,14 +189,22 @@ protected:
         for (const Node *p = head_.next; p != &head_; p = p->next) ++n;
         return n;
     }
-
-    DmiMemDsc *dsc_;
+    // Takes `dsc` as this owner's descriptor (null: none), in the registry.
+    // Handles must already be gone when the descriptor changes.
+    void bind(DmiMemDsc *dsc) noexcept;
+    DmiMemDsc *dsc_ = nullptr;
 
 private:
     friend class HandleCore;
     friend class tessrel::DscRef;
     void adopt(Owner &other) noexcept;
+    bool wellFormed() const noexcept;
+    // The owner whose descriptor is `dsc`, or null.
+    static const Owner *find(const DmiMemDsc *dsc) noexcept;
+
     mutable Node head_;  // a const owner still takes handles
+    Owner *prevOwner_ = nullptr;  // links in g_owners, under its lock
+    Owner *nextOwner_ = nullptr;
 };
 
 // The part of Handle<T> that does not depend on T.
@@ -179,6 +214,7 @@ protected:
     HandleCore(void *tree, DmiMemDsc *dsc, const Owner *owner) noexcept
         : tree_(tree), dsc_(tree ? dsc : nullptr), owner_(tree ? owner : nullptr) {
         if (owner_) {
+            assert(owner_->dsc_ == dsc_);
             prev = owner_->head_.prev;
             next = &owner_->head_;
             prev->next = this;
@@ -192,10 +228,12 @@ protected:
 
     // This (empty) core takes other's tree and place in its owner's list.
     void take(HandleCore &other) noexcept {
+        assert(!tree_ && !owner_);
         tree_ = other.tree_;
         dsc_ = other.dsc_;
         owner_ = other.owner_;
         if (owner_) {
+            assert(other.prev->next == &other && other.next->prev == &other);
             prev = other.prev;
             next = other.next;
             prev->next = this;
@@ -209,6 +247,7 @@ protected:
     // Empty, out of any list; the tree is not released.
     void forget() noexcept {
         if (owner_) {
+            assert(prev->next == this && next->prev == this);
             prev->next = next;
             next->prev = prev;
         }
@@ -226,7 +265,17 @@ private:
     friend class Owner;
 };
 
+inline bool Owner::wellFormed() const noexcept {
+    for (const Node *p = &head_;; p = p->next) {
+        if (p->next->prev != p || p->prev->next != p) return false;
+        if (p->next == &head_) return true;
+        const auto *h = static_cast<const HandleCore *>(p->next);
+        if (h->owner_ != this || !h->tree_ || h->dsc_ != dsc_) return false;
+    }
+}
+
 inline void Owner::orphanAll() noexcept {
+    assert(wellFormed());
     for (Node *p = head_.next; p != &head_;) {
         Node *next = p->next;
         auto *h = static_cast<HandleCore *>(p);
@@ -239,20 +288,51 @@ inline void Owner::orphanAll() noexcept {
     head_.prev = head_.next = &head_;
 }
 
-// Takes over other's handles (this list is empty).
+inline void Owner::bind(DmiMemDsc *dsc) noexcept {
+    assert(head_.next == &head_);
+    if (dsc == dsc_) return;
+    std::lock_guard<std::mutex> hold(g_owners.lock);
+    if (dsc_) {  // out of the registry
+        (prevOwner_ ? prevOwner_->nextOwner_ : g_owners.first) = nextOwner_;
+        if (nextOwner_) nextOwner_->prevOwner_ = prevOwner_;
+        prevOwner_ = nextOwner_ = nullptr;
+        g_owners.count.fetch_sub(1, std::memory_order_relaxed);
+    }
+    dsc_ = dsc;
+    if (dsc_) {  // in, first
+        nextOwner_ = g_owners.first;
+        if (nextOwner_) nextOwner_->prevOwner_ = this;
+        g_owners.first = this;
+        g_owners.count.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+inline const Owner *Owner::find(const DmiMemDsc *dsc) noexcept {
+    if (g_owners.count.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::lock_guard<std::mutex> hold(g_owners.lock);
+    for (const Owner *o = g_owners.first; o; o = o->nextOwner_)
+        if (o->dsc_ == dsc) return o;
+    return nullptr;
+}
+
+// Takes over other's descriptor and handles (this one has neither).
 inline void Owner::adopt(Owner &other) noexcept {
-    dsc_ = other.dsc_;
-    other.dsc_ = nullptr;
-    if (other.head_.next == &other.head_) return;
-    head_.next = other.head_.next;
-    head_.prev = other.head_.prev;
+    assert(!dsc_ && head_.next == &head_ && other.wellFormed());
+    Node moved = other.head_;
+    DmiMemDsc *dsc = other.dsc_;
+    other.head_.prev = other.head_.next = &other.head_;
+    other.bind(nullptr);
+    bind(dsc);
+    if (moved.next == &other.head_) return;
+    head_.next = moved.next;
+    head_.prev = moved.prev;
     head_.next->prev = &head_;
     head_.prev->next = &head_;
     for (Node *p = head_.next; p != &head_; p = p->next) static_cast<HandleCore *>(p)->owner_ = this;
-    other.head_.prev = other.head_.next = &other.head_;
+    assert(wellFormed());
 }
 
-inline Owner::Owner(Owner &&other) noexcept : dsc_(nullptr) {
+inline Owner::Owner(Owner &&other) noexcept {
     head_.prev = head_.next = &head_;
     adopt(other);
 }
@@ -260,6 +340,7 @@ inline Owner::Owner(Owner &&other) noexcept : dsc_(nullptr) {
 inline Owner &Owner::operator=(Owner &&other) noexcept {
     if (this != &other) {
         orphanAll();
+        bind(nullptr);
         adopt(other);
     }
     return *this;
@@ -288,16 +369,22 @@ inline constexpr bool isTemporaryObject = !std::is_lvalue_reference_v<D> &&
 
 // Where a tree is made, and where its handle releases it: resolved once,
 // when the DscRef is made, so the whole tree goes through one descriptor.
-//   - a DmiMemDsc *: null is the process default of this moment;
-//   - a PoolMemDsc or ArenaMemDsc, by name: its handles are owned by it;
+//   - a DmiMemDsc *: null is the process default of this moment; the
+//     descriptor of a live PoolMemDsc, ArenaMemDsc or CheckedMemDsc gives
+//     that owner, as the owner itself does;
+//   - a PoolMemDsc, ArenaMemDsc or CheckedMemDsc, by name: it owns the
+//     handles made through it;
 //   - a handle: the descriptor (and owner) of that handle's tree, so that a
 //     subtree goes where its parent is.
 // A temporary owner or handle does not compile: it would be gone first.
 class DscRef {
 public:
-    DscRef() noexcept : dsc_(DmiGetDefaultMemDsc(nullptr)) {}
+    DscRef() noexcept : DscRef(static_cast<DmiMemDsc *>(nullptr)) {}
     DscRef(std::nullptr_t) noexcept : DscRef() {}
-    DscRef(DmiMemDsc *dsc) noexcept : dsc_(dsc ? dsc : DmiGetDefaultMemDsc(nullptr)) {}
+    // An owner's bare descriptor (pool.dsc(), or the default set to it)
+    // gives that owner: its handles are emptied when it ends, however made.
+    DscRef(DmiMemDsc *dsc) noexcept
+        : dsc_(dsc ? dsc : DmiGetDefaultMemDsc(nullptr)), owner_(detail::Owner::find(dsc_)) {}
     DscRef(const detail::Owner &owner) noexcept : dsc_(owner.dsc_), owner_(&owner) {}
     template <class T>
     DscRef(const Handle<T> &parent) noexcept;
@@ -490,6 +577,14 @@ Result<T> failed(DmiStatus status) noexcept {
     r.status = status;
     return r;
 }
+// The result of a C constructor: null is a failure even when a faulty
+// allocator returned it without a status.
+// The handle is made in place: a temporary one would be linked into the
+// owner's list for a moment (and g++ 12 sees a dangling pointer in that).
+template <class T>
+Result<T> made(T *tree, DmiStatus status, const DscRef &where) noexcept {
+    return {Handle<T>(tree, where), tree || status != DmiErrNone ? status : DmiErrOutOfMemory};
+}
 // A PoolMemDsc that failed, or was destroyed, makes nothing.
 constexpr DmiStatus kNoDescriptor = DmiErrOutOfMemory;
 }  // namespace detail
@@ -502,9 +597,9 @@ Result<T> make(DscRef where) noexcept {
                   "tessrel::make<List>() needs the element count: tessrel::make<List>(count) or (count, dsc)");
     if constexpr (Record<T>::known && !Record<T>::isList) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
-        Result<T> r;
-        r.handle = Handle<T>(Record<T>::make(where.dsc(), &r.status), where);
-        return r;
+        DmiStatus status = DmiErrNone;
+        T *tree = Record<T>::make(where.dsc(), &status);
+        return detail::made(tree, status, where);
     } else {
         return {};
     }
@@ -518,9 +613,9 @@ Result<T> make(uint32_t count, DscRef where) noexcept {
                   "tessrel::make<T>(count): only lists take a count; a fixed record is tessrel::make<T>() or (dsc)");
     if constexpr (Record<T>::isList) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
-        Result<T> r;
-        r.handle = Handle<T>(Record<T>::make(count, where.dsc(), &r.status), where);
-        return r;
+        DmiStatus status = DmiErrNone;
+        T *tree = Record<T>::make(count, where.dsc(), &status);
+        return detail::made(tree, status, where);
     } else {
         return {};
     }
@@ -531,11 +626,10 @@ template <class T>
 Result<T> dup(const T *src, DscRef where) noexcept {
     static_assert(Record<T>::known, "tessrel::dup: the source must be a record of one of the types of tessrel.h");
     if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
-    Result<T> r;
     T *copy = nullptr;
-    r.status = Record<T>::dup(&copy, src, where.dsc());
-    r.handle = Handle<T>(copy, where);
-    return r;
+    const DmiStatus status = Record<T>::dup(&copy, src, where.dsc());
+    if (src && !copy && status == DmiErrNone) return detail::failed<T>(DmiErrOutOfMemory);
+    return {Handle<T>(copy, where), status};
 }
 
 template <class T>
@@ -582,9 +676,9 @@ inline Result<DmiString> newString(std::string_view text, DscRef where) noexcept
 // A string made by DmiNewString itself: a null text gives the empty string.
 inline Result<DmiString> newString(const char *text, DscRef where) noexcept {
     if (!where.dsc()) return detail::failed<DmiString>(detail::kNoDescriptor);
-    Result<DmiString> r;
-    r.handle = Handle<DmiString>(DmiNewString(text, where.dsc(), &r.status), where);
-    return r;
+    DmiStatus status = DmiErrNone;
+    DmiString *s = DmiNewString(text, where.dsc(), &status);
+    return detail::made(s, status, where);
 }
 
 // A string holding 16-bit `text` and a zero character (size in bytes), as
@@ -597,18 +691,24 @@ inline Result<DmiString> newUnicodeString(std::u16string_view text, DscRef where
 // An octet string of `size` bytes copied from `bytes`.
 inline Result<DmiOctetString> newOctetString(uint32_t size, const void *bytes, DscRef where) noexcept {
     if (!where.dsc()) return detail::failed<DmiOctetString>(detail::kNoDescriptor);
-    Result<DmiOctetString> r;
-    r.handle = Handle<DmiOctetString>(DmiNewOctetString(size, bytes, where.dsc(), &r.status), where);
-    return r;
+    DmiStatus status = DmiErrNone;
+    DmiOctetString *s = DmiNewOctetString(size, bytes, where.dsc(), &status);
+    return detail::made(s, status, where);
 }
 
 // A node address of three texts (a null text leaves its field null).
 inline Result<DmiNodeAddress> newNodeAddress(const char *address, const char *rpc, const char *transport,
                                              DscRef where = {}) noexcept {
     if (!where.dsc()) return detail::failed<DmiNodeAddress>(detail::kNoDescriptor);
-    Result<DmiNodeAddress> r;
-    r.handle =
-        Handle<DmiNodeAddress>(DmiNewNodeAddress(address, rpc, transport, where.dsc(), &r.status), where);
+    DmiStatus status = DmiErrNone;
+    DmiNodeAddress *n = DmiNewNodeAddress(address, rpc, transport, where.dsc(), &status);
+    Result<DmiNodeAddress> r = detail::made(n, status, where);
+    // A faulty allocator's null without a status leaves a field null that
+    // its text asked for, and DmiNewNodeAddress reports success: not here.
+    if (n && ((address && !n->address) || (rpc && !n->rpc) || (transport && !n->transport))) {
+        r.handle.reset();
+        r.status = DmiErrOutOfMemory;
+    }
     return r;
 }
 
@@ -766,8 +866,8 @@ public:
 
     explicit operator bool() const noexcept { return dsc_ != nullptr; }
     // The descriptor, for the C functions; trees made through it directly
-    // belong to the pool and end with it. C++ calls take the pool itself: a
-    // handle made through the bare descriptor is not the pool's to empty.
+    // belong to the pool and end with it. A handle made through it is the
+    // pool's, as one made through the pool itself.
     DmiMemDsc *dsc() const & noexcept { return dsc_; }
     operator DmiMemDsc *() const & noexcept { return dsc_; }
     // A temporary pool is destroyed at the end of the full expression, with
@@ -785,7 +885,7 @@ public:
     DmiStatus destroy() noexcept {
         orphanAll();
         DmiMemDsc *dsc = dsc_;
-        dsc_ = nullptr;
+        bind(nullptr);
         return dsc ? DmiDestroyPoolMemDsc(dsc) : DmiErrNone;
     }
 };

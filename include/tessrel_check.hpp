@@ -7,8 +7,13 @@
 //   auto row = tessrel::make<DmiRowData>(checked);
 //   ...                                       // leaks reported at the end
 //
-// Declare it before the handles made through it: a handle released after
-// the checker is gone releases through a dead descriptor.
+// Like a PoolMemDsc, the checker owns the handles of tessrel.hpp made
+// through it (by name or through its bare descriptor): its end (or
+// destroy()) empties every one still alive, whose blocks it then reports as
+// leaks, so handles and checker may be declared in any order. The thread
+// rules of tessrel.hpp's owners apply: the checker's C functions may be
+// called from any thread, but its handles are made and released on one
+// thread at a time.
 #ifndef TESSREL_CHECK_HPP
 #define TESSREL_CHECK_HPP
 
@@ -18,27 +23,36 @@
 #error "tessrel_check.hpp needs C++17 or later"
 #else  // the rest of the file
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
+#include "tessrel.hpp"
 #include "tessrel_check.h"
 
 namespace tessrel {
 
-class CheckedMemDsc {
+class CheckedMemDsc : public detail::Owner {
 public:
     // A failure leaves the object empty (test it with operator bool) and
     // writes DmiErrOutOfMemory through `status`, if given.
     explicit CheckedMemDsc(DmiMemDsc *wrapped = nullptr, const char *name = nullptr,
                            DmiStatus *status = nullptr) noexcept
-        : check_(DmiCheckCreate(wrapped, name, status)) {}
-    // Reports every block still live as a leak, then releases them.
+        : Owner(nullptr), check_(DmiCheckCreate(wrapped, name, status)) {
+        if (check_) bind(DmiCheckMemDsc(check_));
+    }
+    // Empties its handles, reports every block still live as a leak, then
+    // releases them.
     ~CheckedMemDsc() { destroy(); }
-    CheckedMemDsc(CheckedMemDsc &&other) noexcept : check_(other.check_) { other.check_ = nullptr; }
+    CheckedMemDsc(CheckedMemDsc &&other) noexcept : Owner(std::move(other)), check_(other.check_) {
+        other.check_ = nullptr;
+    }
     CheckedMemDsc &operator=(CheckedMemDsc &&other) noexcept {
         if (this != &other) {
             destroy();
+            Owner::operator=(std::move(other));
             check_ = other.check_;
             other.check_ = nullptr;
         }
@@ -49,8 +63,10 @@ public:
 
     explicit operator bool() const noexcept { return check_ != nullptr; }
     DmiCheck *check() const noexcept { return check_; }
-    DmiMemDsc *dsc() const noexcept { return check_ ? DmiCheckMemDsc(check_) : nullptr; }
-    operator DmiMemDsc *() const noexcept { return dsc(); }
+    DmiMemDsc *dsc() const noexcept { return dsc_; }
+    operator DmiMemDsc *() const noexcept { return dsc_; }
+    // Handles made through the checker and still holding a tree.
+    std::size_t handles() const noexcept { return handleCount(); }
 
     DmiCheckCounts counts() const noexcept {
         DmiCheckCounts c{};
@@ -93,6 +109,8 @@ public:
     // Report leaks and destroy the checker now; the object becomes empty.
     // DmiCheckErrLeak when blocks were still live.
     DmiStatus destroy() noexcept {
+        orphanAll();
+        bind(nullptr);
         DmiCheck *c = check_;
         check_ = nullptr;
         return DmiCheckDestroy(c);

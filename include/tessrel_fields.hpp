@@ -9,6 +9,7 @@
 //   tessrel::forEachMember<T>(fn)    fn(member pointer, name) for each
 //   tessrel::fieldKind<F>()          what a field of C type F holds
 //   tessrel::isList<T>, hasFields<T> the shape of a record type
+//   TESSREL_RECORD_TYPES(...)        every record type, by shape (below)
 //
 // Every table is checked at compile time against its record: it names as
 // many fields as the record has, in ascending offsets, so a field left out
@@ -23,6 +24,34 @@
 #include <utility>
 
 #include "tessrel.h"
+
+/**
+ * Every record type of tessrel.h, once, in the order of its exports, by
+ * shape: an X-macro for code that names each type (the C++ headers, the
+ * library's own instantiations, the project's tests). Each argument is a
+ * macro applied to the type's name without its `Dmi` prefix:
+ *   - LEAF: Timestamp, String (also DmiOctetString), DataUnion;
+ *   - FIXED: the fixed records made empty by DmiNew...(dsc, status);
+ *   - NUMBERS: the counted lists of plain 32-bit numbers;
+ *   - LIST: the counted lists whose elements own blocks;
+ *   - NODE: NodeAddress, made from three texts.
+ * TESSREL_NO_TYPE skips a shape. A preprocessor list of this header only:
+ * it adds no function and no export.
+ * @code
+ * #define NAME(T) "Dmi" #T,
+ * const char *fixed[] = {TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, NAME, TESSREL_NO_TYPE, TESSREL_NO_TYPE, NAME)};
+ * @endcode
+ */
+#define TESSREL_RECORD_TYPES(LEAF, FIXED, NUMBERS, LIST, NODE)                                                 \
+    LEAF(Timestamp) LEAF(String) LEAF(DataUnion)                                                               \
+    FIXED(EnumInfo) FIXED(AttributeInfo) FIXED(AttributeData) FIXED(GroupInfo) FIXED(ComponentInfo)            \
+    FIXED(FileDataInfo) FIXED(ClassNameInfo) FIXED(RowRequest) FIXED(RowData)                                  \
+    NUMBERS(AttributeIds) LIST(AttributeValues) LIST(EnumList) LIST(AttributeList) LIST(GroupList)             \
+    LIST(ComponentList) LIST(FileDataList) LIST(ClassNameList) LIST(StringList) NUMBERS(FileTypeList)          \
+    LIST(MultiRowRequest) LIST(MultiRowData)                                                                   \
+    NODE(NodeAddress)
+/** Skips a shape of TESSREL_RECORD_TYPES. */
+#define TESSREL_NO_TYPE(Name)
 
 namespace tessrel {
 
@@ -180,6 +209,16 @@ TESSREL_FIELDS_(DmiRowData, TESSREL_FIELD_(compId), TESSREL_FIELD_(groupId), TES
 TESSREL_FIELDS_(DmiNodeAddress, TESSREL_FIELD_(address), TESSREL_FIELD_(rpc), TESSREL_FIELD_(transport));
 #undef TESSREL_FIELDS_
 #undef TESSREL_FIELD_
+
+// A table for every fixed record of the list, and none for the others.
+#define TESSREL_FIELDS_TABLED_(Name) \
+    static_assert(hasFields<Dmi##Name>, "a record type of TESSREL_RECORD_TYPES without its field table: Dmi" #Name);
+#define TESSREL_FIELDS_UNTABLED_(Name) \
+    static_assert(!hasFields<Dmi##Name>, "Dmi" #Name " is not a fixed record: it has no field table");
+TESSREL_RECORD_TYPES(TESSREL_FIELDS_UNTABLED_, TESSREL_FIELDS_TABLED_, TESSREL_FIELDS_UNTABLED_,
+                     TESSREL_FIELDS_UNTABLED_, TESSREL_FIELDS_TABLED_)
+#undef TESSREL_FIELDS_TABLED_
+#undef TESSREL_FIELDS_UNTABLED_
 
 }  // namespace tessrel
 

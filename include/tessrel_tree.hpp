@@ -70,11 +70,26 @@ inline ValueShape shapeOf(uint32_t type) noexcept {
     }
 }
 
+// Each type code's constant in tessrel.h and its short name in print().
+struct TypeNames {
+    const char *constant;
+    const char *print;
+};
+inline const TypeNames *typeNames(uint32_t type) noexcept {
+    static const TypeNames names[] = {
+        {"DMI_TYPE_NONE", "none"},           {"DMI_TYPE_COUNTER", "counter"},
+        {"DMI_TYPE_COUNTER64", "counter64"}, {"DMI_TYPE_GAUGE", "gauge"},
+        {"DMI_TYPE_RESERVED4", "reserved4"}, {"DMI_TYPE_INTEGER", "integer"},
+        {"DMI_TYPE_INTEGER64", "integer64"}, {"DMI_TYPE_OCTETSTRING", "octetString"},
+        {"DMI_TYPE_STRING", "string"},       {"DMI_TYPE_RESERVED9", "reserved9"},
+        {"DMI_TYPE_RESERVED10", "reserved10"}, {"DMI_TYPE_DATE", "date"},
+    };
+    static_assert(sizeof names / sizeof names[0] == DMI_TYPE_DATE + 1, "a name for every type code");
+    return type < sizeof names / sizeof names[0] ? &names[type] : nullptr;
+}
 inline const char *typeName(uint32_t type) noexcept {
-    static const char *const names[] = {"none",      "counter",     "counter64", "gauge",
-                                        "reserved4", "integer",     "integer64", "octetString",
-                                        "string",    "reserved9",   "reserved10", "date"};
-    return type < sizeof names / sizeof names[0] ? names[type] : nullptr;
+    const TypeNames *n = typeNames(type);
+    return n ? n->print : nullptr;
 }
 
 // Walks two trees in step. With `where`, the first difference is described
@@ -105,7 +120,7 @@ public:
         return std::memcmp(a.text, b.text, sizeof a.text) == 0 || differ("timestamp bytes");
     }
     bool value(const DmiDataUnion &a, const DmiDataUnion &b) {
-        if (a.type != b.type) return differ("type", a.type, b.type);
+        if (a.type != b.type) return differType(a.type, b.type);
         switch (shapeOf(a.type)) {
         case ValueShape::bytes4: return std::memcmp(a.value.bytes, b.value.bytes, 4) == 0 || differ("32-bit value");
         case ValueShape::bytes8: return std::memcmp(a.value.bytes, b.value.bytes, 8) == 0 || differ("64-bit value");
@@ -180,6 +195,24 @@ private:
         return false;
     }
 
+    // "type DMI_TYPE_INTEGER != DMI_TYPE_GAUGE"; a code without a constant
+    // as its number.
+    bool differType(uint32_t a, uint32_t b) {
+        if (where_) {
+            differ("type");
+            *where_ += ' ';
+            *where_ += typeConstant(a);
+            *where_ += " != ";
+            *where_ += typeConstant(b);
+        }
+        return false;
+    }
+
+    static std::string typeConstant(uint32_t type) {
+        const TypeNames *n = typeNames(type);
+        return n ? std::string(n->constant) : std::to_string(type);
+    }
+
     std::string *where_;
     std::string path_;
 };
@@ -199,8 +232,8 @@ bool equal(const Handle<T> &a, const Handle<T> &b) noexcept {
     return equal(a.get(), b.get());
 }
 
-/// Where two trees first differ: "DmiRowData.values[1].data: type 3 != 5";
-/// empty when they are equal.
+/// Where two trees first differ: "DmiRowData.values[1].data: type
+/// DMI_TYPE_GAUGE != DMI_TYPE_INTEGER"; empty when they are equal.
 template <class T>
 std::string describeDifference(const T *a, const T *b) {
     static_assert(Record<T>::known, "tessrel::describeDifference compares trees of the record types of tessrel.h");

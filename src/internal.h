@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tessrel.h"
+#include "types/typelist.h"
 
 #include <atomic>
 #include <cstddef>
@@ -104,26 +105,7 @@ TESSREL_HIDDEN DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc
 TESSREL_HIDDEN DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept;
 
 #define TESSREL_DECLARE_CLEAR(T) TESSREL_HIDDEN DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept;
-TESSREL_DECLARE_CLEAR(EnumInfo)
-TESSREL_DECLARE_CLEAR(AttributeInfo)
-TESSREL_DECLARE_CLEAR(AttributeData)
-TESSREL_DECLARE_CLEAR(GroupInfo)
-TESSREL_DECLARE_CLEAR(ComponentInfo)
-TESSREL_DECLARE_CLEAR(FileDataInfo)
-TESSREL_DECLARE_CLEAR(ClassNameInfo)
-TESSREL_DECLARE_CLEAR(RowRequest)
-TESSREL_DECLARE_CLEAR(RowData)
-TESSREL_DECLARE_CLEAR(NodeAddress)
-TESSREL_DECLARE_CLEAR(AttributeValues)
-TESSREL_DECLARE_CLEAR(EnumList)
-TESSREL_DECLARE_CLEAR(AttributeList)
-TESSREL_DECLARE_CLEAR(GroupList)
-TESSREL_DECLARE_CLEAR(ComponentList)
-TESSREL_DECLARE_CLEAR(FileDataList)
-TESSREL_DECLARE_CLEAR(ClassNameList)
-TESSREL_DECLARE_CLEAR(StringList)
-TESSREL_DECLARE_CLEAR(MultiRowRequest)
-TESSREL_DECLARE_CLEAR(MultiRowData)
+TESSREL_CLEARED_RECORDS(TESSREL_DECLARE_CLEAR)
 #undef TESSREL_DECLARE_CLEAR
 
 // 16-bit text routines. Lengths and counts are size_t, so that no text the

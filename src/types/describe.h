@@ -89,24 +89,27 @@ struct Text {
     }
 };
 
-// Exception: a node address is made from three texts, not empty, and its
+// The strings of a node address are the fields of its table, in its order:
+// its constructor makes them in that order and its duplicate rebuilds each
+// one from the same field of the source, so neither restates them. The
+// order is the one DmiNewNodeAddress takes its texts in.
+using NodeTexts = FromTable<decltype(RecordFields<DmiNodeAddress>::list)>::All;
+inline constexpr std::size_t kNodeTexts = RecordFields<DmiNodeAddress>::list.size;
+static_assert(std::is_same_v<NodeTexts, Fields<&DmiNodeAddress::address, &DmiNodeAddress::rpc,
+                                               &DmiNodeAddress::transport>>,
+              "DmiNewNodeAddress takes (address, rpc, transport): the table must say the same");
+
+// Exception: a node address is made from texts, not empty, and its
 // duplicate rebuilds each string as text instead of copying it.
 template <>
 struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
-    // Fields in the order address, rpc, transport; a null text leaves its
-    // field null. The first string that cannot be made ends the sequence.
-    static DmiNodeAddress *make(const Text (&texts)[3], DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    // Fields in table order; a null text leaves its field null. The first
+    // string that cannot be made ends the sequence.
+    static DmiNodeAddress *make(const Text (&texts)[kNodeTexts], DmiMemDsc *dsc, DmiStatus *status) noexcept {
         DmiStatus st = kNone;
         auto *rec = RecordOps<DmiNodeAddress>::make(dsc, &st);
         if (rec) {
-            DmiString *DmiNodeAddress::*const fields[3] = {&DmiNodeAddress::address, &DmiNodeAddress::rpc,
-                                                           &DmiNodeAddress::transport};
-            for (int i = 0; i < 3; ++i) {
-                if (!texts[i].bytes) continue;
-                const uint64_t length = texts[i].length();
-                rec->*fields[i] = newString(texts[i].bytes, length, length + 1, dsc, &st);
-                if (!(rec->*fields[i])) break;
-            }
+            makeStrings(rec, texts, dsc, &st, NodeTexts{});
             if (st != kNone) {
                 destroy(rec, dsc);
                 rec = nullptr;
@@ -120,12 +123,34 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
         return {str->body, true, str->size};
     }
     static DmiNodeAddress *makeFor(const DmiNodeAddress *src, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        const Text texts[3] = {textOf(src->address), textOf(src->rpc), textOf(src->transport)};
+        Text texts[kNodeTexts];
+        textsOf(src, texts, NodeTexts{});
         return make(texts, dsc, status);
     }
     static DmiStatus fill(DmiNodeAddress *, const DmiNodeAddress *, DmiMemDsc *) noexcept { return kNone; }
     static DmiStatus dup(DmiNodeAddress **result, const DmiNodeAddress *src, DmiMemDsc *dsc) noexcept {
         return detail::dup(result, src, dsc);
+    }
+
+private:
+    // One string per text, left to right; false ends the fold at the first
+    // one that could not be made.
+    static bool makeString(DmiString *&field, const Text &text, DmiMemDsc *dsc, DmiStatus *st) noexcept {
+        if (!text.bytes) return true;
+        const uint64_t length = text.length();
+        field = newString(text.bytes, length, length + 1, dsc, st);
+        return field != nullptr;
+    }
+    template <auto... M>
+    static void makeStrings(DmiNodeAddress *rec, const Text (&texts)[kNodeTexts], DmiMemDsc *dsc, DmiStatus *st,
+                            Fields<M...>) noexcept {
+        std::size_t i = 0;
+        static_cast<void>((makeString(rec->*M, texts[i++], dsc, st) && ...));
+    }
+    template <auto... M>
+    static void textsOf(const DmiNodeAddress *src, Text (&texts)[kNodeTexts], Fields<M...>) noexcept {
+        std::size_t i = 0;
+        ((texts[i++] = textOf(src->*M)), ...);
     }
 };
 

@@ -1,37 +1,26 @@
 // The record types whose exported functions are one-line instantiations of
-// the generic algorithms, in export order. The leaves (leaf.cpp) and the
-// node address (its own constructor) are written out where they live.
+// the generic algorithms, taken by shape from the one list of every record
+// type (TESSREL_RECORD_TYPES, tessrel_fields.hpp). The leaves (leaf.cpp) and
+// the node address (its own constructor) are written out where they live.
 #pragma once
+
+#include "tessrel_fields.hpp"
 
 // Fixed records made empty by DmiNew...(dsc, status).
 #define TESSREL_FIXED_RECORDS(X) \
-    X(EnumInfo)                  \
-    X(AttributeInfo)             \
-    X(AttributeData)             \
-    X(GroupInfo)                 \
-    X(ComponentInfo)             \
-    X(FileDataInfo)              \
-    X(ClassNameInfo)             \
-    X(RowRequest)                \
-    X(RowData)
+    TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, X, TESSREL_NO_TYPE, TESSREL_NO_TYPE, TESSREL_NO_TYPE)
 
 // Counted lists whose elements own blocks (they have a clear).
 #define TESSREL_OWNING_LISTS(X) \
-    X(AttributeValues)          \
-    X(EnumList)                 \
-    X(AttributeList)            \
-    X(GroupList)                \
-    X(ComponentList)            \
-    X(FileDataList)             \
-    X(ClassNameList)            \
-    X(StringList)               \
-    X(MultiRowRequest)          \
-    X(MultiRowData)
+    TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TESSREL_NO_TYPE, X, TESSREL_NO_TYPE)
 
 // Counted lists of plain 32-bit numbers (no clear).
 #define TESSREL_NUMBER_LISTS(X) \
-    X(AttributeIds)             \
-    X(FileTypeList)
+    TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, X, TESSREL_NO_TYPE, TESSREL_NO_TYPE)
+
+// Records with a clear of their own: the fixed ones, the node address and
+// the owning lists (internal.h declares them).
+#define TESSREL_CLEARED_RECORDS(X) TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, X, TESSREL_NO_TYPE, X, X)
 
 // DmiCopy<T> and DmiDup<T> over Ops<DmiT>.
 #define TESSREL_DEFINE_COPY(T)                                                \

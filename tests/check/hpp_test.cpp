@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessrel.hpp"
 #include "tessrel_check.hpp"
 
 namespace {
@@ -73,6 +74,35 @@ TEST(CheckedMemDsc, SweepsALambda) {
     EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(checked.verify(), DmiErrNone);
     EXPECT_EQ(checked.counts().liveBlocks, 0u);
+}
+
+// The checker owns its handles, made by name or through its bare
+// descriptor: declared before it, they are emptied when it ends (their
+// blocks reported as leaks and released) and release nothing after.
+TEST(CheckedMemDsc, OwnsItsHandlesAndMayEndFirst) {
+    g_reports.clear();
+    tessrel::Handle<DmiRowData> byName;
+    tessrel::Handle<DmiString> byDescriptor;
+    {
+        tessrel::CheckedMemDsc checked(nullptr, "owner");
+        ASSERT_TRUE(checked);
+        checked.onReport(keep);
+        byName = tessrel::make<DmiRowData>(checked).handle;
+        DmiMemDsc *bare = checked.dsc();
+        byDescriptor = tessrel::newString("x", bare).handle;
+        ASSERT_TRUE(byName && byDescriptor);
+        EXPECT_EQ(checked.handles(), 2u);
+        auto released = tessrel::make<DmiRowData>(checked).handle;
+        EXPECT_EQ(released.reset(), DmiErrNone);
+        EXPECT_EQ(checked.handles(), 2u);
+        // A move hands the handles over.
+        tessrel::CheckedMemDsc moved(std::move(checked));
+        EXPECT_EQ(moved.handles(), 2u);
+        EXPECT_EQ(byName.dsc(), moved.dsc());
+    }
+    EXPECT_FALSE(byName);
+    EXPECT_FALSE(byDescriptor);
+    EXPECT_EQ(g_reports.size(), 3u);  // the row, the string and its body
 }
 
 }  // namespace

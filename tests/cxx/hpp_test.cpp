@@ -5,11 +5,16 @@
 // text helpers build strings exactly as the C constructors do.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/recording.h"
+#include "support/trees.h"
 #include "tessrel.hpp"
 #include "tessrel_arena.hpp"
 
@@ -27,12 +32,7 @@ public:
 
 template <class T>
 class EveryRecord : public ::testing::Test {};
-using RecordTypes =
-    ::testing::Types<DmiTimestamp, DmiString, DmiDataUnion, DmiEnumInfo, DmiAttributeInfo, DmiAttributeData,
-                     DmiGroupInfo, DmiComponentInfo, DmiFileDataInfo, DmiClassNameInfo, DmiRowRequest, DmiRowData,
-                     DmiNodeAddress, DmiAttributeIds, DmiAttributeValues, DmiEnumList, DmiAttributeList,
-                     DmiGroupList, DmiComponentList, DmiFileDataList, DmiClassNameList, DmiStringList,
-                     DmiFileTypeList, DmiMultiRowRequest, DmiMultiRowData>;
+using tessrel::test::RecordTypes;
 TYPED_TEST_SUITE(EveryRecord, RecordTypes);
 
 template <class T>
@@ -199,6 +199,7 @@ TEST(Setters, BuildThroughTheTreesDescriptorAndReplace) {
     DefaultIs defaultIs(other);
     auto row = tessrel::make<DmiRowData>(rec).handle;
     ASSERT_TRUE(row);
+    const auto source = tessrel::newString("copied", DmiGetSysMemDsc(nullptr)).handle;
 
     struct Case {
         const char *what;
@@ -218,6 +219,8 @@ TEST(Setters, BuildThroughTheTreesDescriptorAndReplace) {
          [&] { return tessrel::bytes(row->className) == std::string_view("\1\0\2", 3); }, 2},
         {"setList", [&] { return row.setList(row->keyList, 3); },
          [&] { return row->keyList && row->keyList->count == 3; }, 2},
+        {"setCopy", [&] { return row.setCopy(row->className, source.get()); },
+         [&] { return tessrel::text(row->className) == "copied"; }, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,14 +232,23 @@ TEST(Setters, BuildThroughTheTreesDescriptorAndReplace) {
         EXPECT_TRUE(c.holds());
         EXPECT_EQ(rec.live(), once);
         EXPECT_EQ(rec.live(), 1 + c.blocks + (row->className && row->keyList ? 2 : 0));
-        // Failing at each of its allocations keeps the old value.
+        // Failing at each of its allocations keeps the old value, the same
+        // blocks: with a status, and as null without one (a faulty
+        // allocator), which is still a failure.
         for (uint64_t k = 1; k <= c.blocks; ++k) {
-            const size_t before = rec.live();
-            rec.failAt(k, kInjected);
-            EXPECT_EQ(c.set(), kInjected);
-            EXPECT_TRUE(c.holds());
-            EXPECT_EQ(rec.live(), before);
-            rec.failAt(0, DmiErrNone);
+            for (const DmiStatus injected : {kInjected, DmiErrNone}) {
+                SCOPED_TRACE(injected == kInjected ? "with a status" : "null without a status");
+                const size_t before = rec.live();
+                DmiString *const className = row->className;
+                DmiAttributeValues *const keyList = row->keyList;
+                rec.failAt(k, injected);
+                EXPECT_EQ(c.set(), injected == kInjected ? kInjected : DmiErrOutOfMemory);
+                EXPECT_TRUE(c.holds());
+                EXPECT_EQ(row->className, className);
+                EXPECT_EQ(row->keyList, keyList);
+                EXPECT_EQ(rec.live(), before);
+                rec.failAt(0, DmiErrNone);
+            }
         }
     }
     EXPECT_TRUE(other.calls().empty());
@@ -385,6 +397,100 @@ TEST(ArenaMemDsc, OwnsItsHandles) {
     EXPECT_FALSE(declaredBefore);
 }
 
+// However a handle was made through an owner's descriptor (by name, its
+// bare dsc(), a pointer kept elsewhere, the default set to it, adopt), the
+// owner's end empties it: a handle declared first never releases into the
+// gone pool or arena (ASan and valgrind would see it).
+TEST(Owners, HandlesOfTheBareDescriptorAreOwnedToo) {
+    struct Case {
+        const char *what;
+        std::function<tessrel::Handle<DmiString>(DmiMemDsc *)> make;
+    };
+    const Case cases[] = {
+        {"make", [](DmiMemDsc *d) {
+             auto h = tessrel::newString(std::string_view("text"), d).handle;
+             return h;
+         }},
+        {"newString(const char *)", [](DmiMemDsc *d) { return tessrel::newString("text", d).handle; }},
+        {"dup", [](DmiMemDsc *d) {
+             auto src = tessrel::newString("text", DmiGetSysMemDsc(nullptr)).handle;
+             return tessrel::dup(src.get(), d).handle;
+         }},
+        {"adopt", [](DmiMemDsc *d) { return tessrel::adopt(DmiNewString("text", d, nullptr), d); }},
+        {"the default", [](DmiMemDsc *d) {
+             DefaultIs defaultIs(d);
+             return tessrel::newString("text").handle;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tessrel::Handle<DmiString> fromPool;
+        tessrel::Handle<DmiString> fromArena;
+        tessrel::Handle<DmiRowData> subtreeParent;
+        {
+            tessrel::PoolMemDsc pool;
+            tessrel::ArenaMemDsc arena;
+            DmiMemDsc *kept = pool.dsc();
+            fromPool = c.make(kept);
+            fromArena = c.make(static_cast<DmiMemDsc *>(arena));
+            ASSERT_TRUE(fromPool && fromArena);
+            EXPECT_EQ(pool.handles(), 1u);
+            EXPECT_EQ(arena.handles(), 1u);
+            // A handle made from a bare-descriptor handle is the owner's too.
+            subtreeParent = tessrel::make<DmiRowData>(kept).handle;
+            ASSERT_EQ(subtreeParent.setString(subtreeParent->className, "x"), DmiErrNone);
+            EXPECT_EQ(pool.handles(), 2u);
+        }
+        EXPECT_FALSE(fromPool);
+        EXPECT_FALSE(fromArena);
+        EXPECT_FALSE(subtreeParent);
+    }
+    // A descriptor no owner holds (any more) gives a handle of no owner.
+    RecordingDsc rec;
+    auto plain = tessrel::newString("x", rec.dsc()).handle;
+    EXPECT_TRUE(plain);
+}
+
+// The lists of handles take no lock: each owner and its handles stay on one
+// thread at a time, while owners of different threads live at once (their
+// registry is shared: TSan checks it). A pool and its handles handed over
+// by a join belong to the pool as before.
+TEST(Owners, OwnersOnManyThreadsAndAHandOver) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 40;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&wrong] {
+            for (int round = 0; round < kRounds; ++round) {
+                tessrel::Handle<DmiRowData> early;
+                {
+                    tessrel::PoolMemDsc pool;
+                    tessrel::ArenaMemDsc arena;
+                    early = tessrel::make<DmiRowData>(pool.dsc()).handle;
+                    auto late = tessrel::newString("x", static_cast<DmiMemDsc *>(arena)).handle;
+                    tessrel::PoolMemDsc moved(std::move(pool));
+                    if (!early || !late || moved.handles() != 1 || arena.handles() != 1) ++wrong;
+                    if (early.dsc() != moved.dsc()) ++wrong;
+                }
+                if (early) ++wrong;
+            }
+        });
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    tessrel::PoolMemDsc pool;
+    tessrel::Handle<DmiRowData> row;
+    std::thread([&] {
+        row = tessrel::make<DmiRowData>(pool.dsc()).handle;
+        (void)row.setString(row->className, "made elsewhere");
+    }).join();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(pool.handles(), 1u);
+    EXPECT_EQ(pool.destroy(), DmiErrNone);
+    EXPECT_FALSE(row);
+}
+
 // --------------------------------------------------------------- texts
 
 // The text helpers make what DmiNewString / DmiNewUnicodeString make: the
@@ -443,23 +549,52 @@ TEST(Text, OctetStringsTakeSizeThenBytes) {
     EXPECT_EQ(rec.live(), 2u);
 }
 
+// Every builder fails at each of its allocations, with the status given or,
+// for null without a status (a faulty allocator), DmiErrOutOfMemory: an
+// empty handle, nothing left allocated.
 TEST(Text, FailuresLeaveNothingAllocated) {
-    for (uint64_t k : {1, 2}) {
-        RecordingDsc rec;
-        rec.failAt(k, kInjected);
-        auto s = tessrel::newString(std::string_view("abc"), rec);
-        EXPECT_EQ(s.status, kInjected);
-        EXPECT_FALSE(s.handle);
-        EXPECT_EQ(rec.live(), 0u);
-    }
-    {
-        // Null without a status still fails, and the record goes back.
-        RecordingDsc rec;
-        rec.nullWithoutStatusAt(2);
-        auto s = tessrel::newUnicodeString(u"abc", rec);
-        EXPECT_EQ(s.status, DmiErrOutOfMemory);
-        EXPECT_FALSE(s.handle);
-        EXPECT_EQ(rec.live(), 0u);
+    static const unsigned char octets[] = {1, 2};
+    const auto source = sampleRow();
+    struct Case {
+        const char *what;
+        std::function<bool(DmiMemDsc *, DmiStatus &)> build;  // true: a tree was made
+    };
+    auto of = [](auto result, DmiStatus &st) {
+        st = result.status;
+        return static_cast<bool>(result.handle);
+    };
+    const Case cases[] = {
+        {"newString(string_view)", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::newString(std::string_view("abc"), d), st); }},
+        {"newString(const char *)", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::newString("abc", d), st); }},
+        {"newUnicodeString", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::newUnicodeString(u"abc", d), st); }},
+        {"newOctetString", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::newOctetString(2, octets, d), st); }},
+        {"newNodeAddress", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::newNodeAddress("a", "b", "c", d), st); }},
+        {"make", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::make<DmiRowData>(d), st); }},
+        {"make(count)", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::make<DmiAttributeValues>(2, d), st); }},
+        {"dup", [&](DmiMemDsc *d, DmiStatus &st) { return of(tessrel::dup(source.get(), d), st); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t n = 0;
+        {
+            RecordingDsc rec;
+            DmiStatus st = kInjected;
+            EXPECT_TRUE(c.build(rec, st));
+            EXPECT_EQ(st, DmiErrNone);
+            n = rec.allocations();
+        }
+        ASSERT_GT(n, 0u);
+        for (uint64_t k = 1; k <= n; ++k) {
+            for (const DmiStatus injected : {kInjected, DmiErrNone}) {
+                SCOPED_TRACE(::testing::Message() << "allocation " << k << (injected ? " fails" : " is null"));
+                RecordingDsc rec;
+                rec.failAt(k, injected);
+                DmiStatus st = DmiErrNone;
+                EXPECT_FALSE(c.build(rec, st));
+                EXPECT_EQ(st, injected ? kInjected : DmiErrOutOfMemory);
+                EXPECT_EQ(rec.live(), 0u);
+            }
+        }
     }
     {
         // A size that does not fit 32 bits is refused before any allocation

@@ -1,7 +1,8 @@
 // Code that must not compile, one trap per block: the compile-failure test
-// (traps.cmake) compiles this file once per TRAP_ block, expecting an error
-// whose text matches the block's `expect:` line, and once with no block,
-// expecting success. Every block is one mistake a user could make.
+// (traps.cmake) compiles this file once per TRAP_ block, expecting a
+// diagnostic that matches the block's `expect:` regular expression, and once
+// with no block, expecting success. Every block is one mistake a user could
+// make.
 #include "tessrel_arena.hpp"
 #include "tessrel_tree.hpp"
 
@@ -41,15 +42,15 @@ inline void traps(const DmiRowData *row, tessrel::Handle<DmiRowData> &handle) {
 #ifdef TRAP_NOT_A_RECORD  // expect: must be one of the record types
     auto wrong = tessrel::make<int>();
 #endif
-#ifdef TRAP_RELEASE_MEMBER  // expect: release
+#ifdef TRAP_RELEASE_MEMBER  // expect: no member named [^ ]*release
     // The word of std::unique_ptr for "give up": here it is disown().
     DmiRowData *raw = handle.release();
 #endif
-#ifdef TRAP_RELEASE_FUNCTION  // expect: release
+#ifdef TRAP_RELEASE_FUNCTION  // expect: release[^ ]* (is not a member of|in namespace) [^ ]*tessrel
     // Freeing now is handle.reset().
     tessrel::release(handle);
 #endif
-#ifdef TRAP_OCTETS_OLD_ORDER  // expect: newOctetString
+#ifdef TRAP_OCTETS_OLD_ORDER  // expect: argument 1 of .*newOctetString|parameter [^ ]*size
     // The order of DmiNewOctetString is (size, bytes).
     auto octets = tessrel::newOctetString("abc", 3u);
 #endif

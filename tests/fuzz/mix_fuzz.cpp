@@ -77,10 +77,12 @@ struct Typed {
     static DmiStatus free(void *t, DmiMemDsc *d) { return Api<T>::free(static_cast<T *>(t), d); }
 };
 
-#define MIX_TYPE(T)                                                                                           \
+#define MIX_TYPE(Name) MIX_TYPE_OF(Dmi##Name)
+#define MIX_TYPE_OF(T)                                                                                        \
     TypeOps{Typed<T>::decode,     Typed<T>::discard,     Typed<T>::dupBlocks, Typed<T>::dup, Typed<T>::copy, \
             Typed<T>::dupMatches, Typed<T>::copyMatches, Typed<T>::free,      Api<T>::reportsRelease},
 const TypeOps kTypes[] = {TREES_EACH_TYPE(MIX_TYPE)};
+#undef MIX_TYPE_OF
 #undef MIX_TYPE
 constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
 
@@ -144,12 +146,21 @@ public:
             }
             break;
         case 2:  // a tree or block released
-            if (!items_.empty()) release(s.byte() % items_.size(), s.byte() & 1);
+            if (!items_.empty()) {
+                // One byte after the other: arguments of one call are read in
+                // an order each compiler chooses, and an input must mean the
+                // same steps under all of them.
+                const size_t which = s.byte() % items_.size();
+                const bool throughNull = s.byte() & 1;
+                release(which, throughNull);
+            }
             break;
         case 3: raw(target(s), s); break;
         case 4: {  // a size whose header overflows 32 bits: refused, pool unchanged
             DmiStatus st = 1;
-            FUZZ_CHECK(DmiPoolAlloc(UINT32_MAX - s.byte() % 16, pool(1 + s.byte() % kPools), &st) == nullptr);
+            const uint32_t size = UINT32_MAX - s.byte() % 16;
+            DmiPool into = pool(1 + s.byte() % kPools);
+            FUZZ_CHECK(DmiPoolAlloc(size, into, &st) == nullptr);
             FUZZ_CHECK(st == DmiErrOutOfMemory);
             break;
         }

@@ -68,7 +68,7 @@ void treeThroughPool(Source &s, DmiMemDsc *pd, bool keep) {
 }
 
 using TreeCase = void (*)(Source &, DmiMemDsc *, bool);
-#define POOL_TREE_CASE(T) treeThroughPool<T>,
+#define POOL_TREE_CASE(Name) treeThroughPool<Dmi##Name>,
 constexpr TreeCase kTrees[] = {TREES_EACH_TYPE(POOL_TREE_CASE)};
 #undef POOL_TREE_CASE
 

@@ -19,6 +19,7 @@
 
 #include "internal.h"
 #include "tessrel.h"
+#include "tessrel_fields.hpp"
 
 namespace tessrel::trees {
 
@@ -115,19 +116,8 @@ template <class T>
 struct IsList : std::false_type {};
 #define TREES_LIST(L) \
     template <>       \
-    struct IsList<L> : std::true_type {};
-TREES_LIST(DmiAttributeIds)
-TREES_LIST(DmiAttributeValues)
-TREES_LIST(DmiEnumList)
-TREES_LIST(DmiAttributeList)
-TREES_LIST(DmiGroupList)
-TREES_LIST(DmiComponentList)
-TREES_LIST(DmiFileDataList)
-TREES_LIST(DmiClassNameList)
-TREES_LIST(DmiStringList)
-TREES_LIST(DmiFileTypeList)
-TREES_LIST(DmiMultiRowRequest)
-TREES_LIST(DmiMultiRowData)
+    struct IsList<Dmi##L> : std::true_type {};
+TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TREES_LIST, TREES_LIST, TESSREL_NO_TYPE)
 #undef TREES_LIST
 
 template <class L>
@@ -472,19 +462,8 @@ bool faithfulList(const L &s, const L &d) {
 }
 #define TREES_FAITHFUL_LIST(L) \
     template <>                \
-    inline bool faithful(const L &s, const L &d) { return faithfulList(s, d); }
-TREES_FAITHFUL_LIST(DmiAttributeIds)
-TREES_FAITHFUL_LIST(DmiAttributeValues)
-TREES_FAITHFUL_LIST(DmiEnumList)
-TREES_FAITHFUL_LIST(DmiAttributeList)
-TREES_FAITHFUL_LIST(DmiGroupList)
-TREES_FAITHFUL_LIST(DmiComponentList)
-TREES_FAITHFUL_LIST(DmiFileDataList)
-TREES_FAITHFUL_LIST(DmiClassNameList)
-TREES_FAITHFUL_LIST(DmiStringList)
-TREES_FAITHFUL_LIST(DmiFileTypeList)
-TREES_FAITHFUL_LIST(DmiMultiRowRequest)
-TREES_FAITHFUL_LIST(DmiMultiRowData)
+    inline bool faithful(const Dmi##L &s, const Dmi##L &d) { return faithfulList(s, d); }
+TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TREES_FAITHFUL_LIST, TREES_FAITHFUL_LIST, TESSREL_NO_TYPE)
 #undef TREES_FAITHFUL_LIST
 
 // A node address's duplicate rebuilds each string as text: the bytes up to
@@ -564,19 +543,8 @@ uint64_t listBlocks(const L &l) {
 }
 #define TREES_LIST_BLOCKS(L) \
     template <>              \
-    inline uint64_t blocks(const L &l) { return listBlocks(l); }
-TREES_LIST_BLOCKS(DmiAttributeIds)
-TREES_LIST_BLOCKS(DmiAttributeValues)
-TREES_LIST_BLOCKS(DmiEnumList)
-TREES_LIST_BLOCKS(DmiAttributeList)
-TREES_LIST_BLOCKS(DmiGroupList)
-TREES_LIST_BLOCKS(DmiComponentList)
-TREES_LIST_BLOCKS(DmiFileDataList)
-TREES_LIST_BLOCKS(DmiClassNameList)
-TREES_LIST_BLOCKS(DmiStringList)
-TREES_LIST_BLOCKS(DmiFileTypeList)
-TREES_LIST_BLOCKS(DmiMultiRowRequest)
-TREES_LIST_BLOCKS(DmiMultiRowData)
+    inline uint64_t blocks(const Dmi##L &l) { return listBlocks(l); }
+TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TREES_LIST_BLOCKS, TREES_LIST_BLOCKS, TESSREL_NO_TYPE)
 #undef TREES_LIST_BLOCKS
 
 // Allocations of a successful DmiDup... of src (its rebuild for a node
@@ -683,44 +651,20 @@ inline DmiStatus Api<DmiDataUnion>::clear(DmiDataUnion *r, DmiMemDsc *d) { retur
 inline DmiDataUnion *Api<DmiDataUnion>::empty(const DmiDataUnion &, DmiMemDsc *d, DmiStatus *st) {
     return DmiNewDataUnion(d, st);
 }
-TREES_FIXED(EnumInfo)
-TREES_FIXED(AttributeInfo)
-TREES_FIXED(AttributeData)
-TREES_FIXED(GroupInfo)
-TREES_FIXED(ComponentInfo)
-TREES_FIXED(FileDataInfo)
-TREES_FIXED(ClassNameInfo)
-TREES_FIXED(RowRequest)
-TREES_FIXED(RowData)
+TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TREES_FIXED, TREES_NUMBER_LIST, TREES_OWNING_LIST, TESSREL_NO_TYPE)
 TREES_API(NodeAddress, Shape::Fixed, true)
 inline DmiStatus Api<DmiNodeAddress>::clear(DmiNodeAddress *r, DmiMemDsc *d) { return DmiClearNodeAddress(r, d); }
 inline DmiNodeAddress *Api<DmiNodeAddress>::empty(const DmiNodeAddress &, DmiMemDsc *d, DmiStatus *st) {
     return DmiNewNodeAddress(nullptr, nullptr, nullptr, d, st);
 }
-TREES_NUMBER_LIST(AttributeIds)
-TREES_OWNING_LIST(AttributeValues)
-TREES_OWNING_LIST(EnumList)
-TREES_OWNING_LIST(AttributeList)
-TREES_OWNING_LIST(GroupList)
-TREES_OWNING_LIST(ComponentList)
-TREES_OWNING_LIST(FileDataList)
-TREES_OWNING_LIST(ClassNameList)
-TREES_OWNING_LIST(StringList)
-TREES_NUMBER_LIST(FileTypeList)
-TREES_OWNING_LIST(MultiRowRequest)
-TREES_OWNING_LIST(MultiRowData)
 #undef TREES_API
 #undef TREES_FIXED
 #undef TREES_LISTAPI
 #undef TREES_OWNING_LIST
 #undef TREES_NUMBER_LIST
 
-// Every type with a DmiDup..., in export order.
-#define TREES_EACH_TYPE(X)                                                                                    \
-    X(DmiTimestamp) X(DmiString) X(DmiDataUnion) X(DmiEnumInfo) X(DmiAttributeInfo) X(DmiAttributeData)         \
-    X(DmiGroupInfo) X(DmiComponentInfo) X(DmiFileDataInfo) X(DmiClassNameInfo) X(DmiRowRequest) X(DmiRowData) \
-    X(DmiAttributeIds) X(DmiAttributeValues) X(DmiEnumList) X(DmiAttributeList) X(DmiGroupList)                \
-    X(DmiComponentList) X(DmiFileDataList) X(DmiClassNameList) X(DmiStringList) X(DmiFileTypeList)             \
-    X(DmiMultiRowRequest) X(DmiMultiRowData) X(DmiNodeAddress)
+// Every type with a DmiDup..., in export order: X(Name), the type being
+// Dmi##Name.
+#define TREES_EACH_TYPE(X) TESSREL_RECORD_TYPES(X, X, X, X, X)
 
 }  // namespace tessrel::trees

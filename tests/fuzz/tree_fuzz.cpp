@@ -163,7 +163,7 @@ void constructors(Source &s, const Plan &plan) {
 }
 
 using Case = void (*)(Source &, const Plan &);
-#define TREE_CASE(T) roundTrip<T>,
+#define TREE_CASE(Name) roundTrip<Dmi##Name>,
 constexpr Case kCases[] = {TREES_EACH_TYPE(TREE_CASE) constructors};
 #undef TREE_CASE
 

@@ -81,27 +81,7 @@ struct Api;
         static Dmi##T *make(uint32_t n, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(n, d, s); }     \
     };
 
-TESSREL_TEST_FIXED(EnumInfo)
-TESSREL_TEST_FIXED(AttributeInfo)
-TESSREL_TEST_FIXED(AttributeData)
-TESSREL_TEST_FIXED(GroupInfo)
-TESSREL_TEST_FIXED(ComponentInfo)
-TESSREL_TEST_FIXED(FileDataInfo)
-TESSREL_TEST_FIXED(ClassNameInfo)
-TESSREL_TEST_FIXED(RowRequest)
-TESSREL_TEST_FIXED(RowData)
-TESSREL_TEST_NUMBERS(AttributeIds)
-TESSREL_TEST_LIST(AttributeValues)
-TESSREL_TEST_LIST(EnumList)
-TESSREL_TEST_LIST(AttributeList)
-TESSREL_TEST_LIST(GroupList)
-TESSREL_TEST_LIST(ComponentList)
-TESSREL_TEST_LIST(FileDataList)
-TESSREL_TEST_LIST(ClassNameList)
-TESSREL_TEST_LIST(StringList)
-TESSREL_TEST_NUMBERS(FileTypeList)
-TESSREL_TEST_LIST(MultiRowRequest)
-TESSREL_TEST_LIST(MultiRowData)
+TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_TEST_FIXED, TESSREL_TEST_NUMBERS, TESSREL_TEST_LIST, TESSREL_NO_TYPE)
 
 // The node address is made from three texts; the empty one from none.
 template <>
@@ -120,20 +100,29 @@ struct Api<DmiNodeAddress> {
 #undef TESSREL_TEST_LIST
 #undef TESSREL_TEST_NUMBERS
 
-// Type lists for typed test suites, in export order.
-using FixedTypes = ::testing::Types<DmiEnumInfo, DmiAttributeInfo, DmiAttributeData, DmiGroupInfo, DmiComponentInfo,
-                                    DmiFileDataInfo, DmiClassNameInfo, DmiRowRequest, DmiRowData, DmiNodeAddress>;
-using ListTypes = ::testing::Types<DmiAttributeIds, DmiAttributeValues, DmiEnumList, DmiAttributeList, DmiGroupList,
-                                   DmiComponentList, DmiFileDataList, DmiClassNameList, DmiStringList,
-                                   DmiFileTypeList, DmiMultiRowRequest, DmiMultiRowData>;
-using OwningListTypes = ::testing::Types<DmiAttributeValues, DmiEnumList, DmiAttributeList, DmiGroupList,
-                                         DmiComponentList, DmiFileDataList, DmiClassNameList, DmiStringList,
-                                         DmiMultiRowRequest, DmiMultiRowData>;
-using CompositeTypes =
-    ::testing::Types<DmiEnumInfo, DmiAttributeInfo, DmiAttributeData, DmiGroupInfo, DmiComponentInfo, DmiFileDataInfo,
-                     DmiClassNameInfo, DmiRowRequest, DmiRowData, DmiAttributeIds, DmiAttributeValues, DmiEnumList,
-                     DmiAttributeList, DmiGroupList, DmiComponentList, DmiFileDataList, DmiClassNameList,
-                     DmiStringList, DmiFileTypeList, DmiMultiRowRequest, DmiMultiRowData, DmiNodeAddress>;
+// Type lists for typed test suites, in export order, taken by shape from
+// the one list of the record types (TESSREL_RECORD_TYPES): each shape kept
+// gives ", DmiName" per type, after a void that TypesAfterVoid drops.
+template <class Void, class... T>
+struct TypesAfterVoid {
+    static_assert(std::is_void_v<Void>);
+    using type = ::testing::Types<T...>;
+};
+#define TESSREL_TEST_TYPE(Name) , Dmi##Name
+#define TESSREL_TEST_TYPES(LEAF, FIXED, NUMBERS, LIST, NODE) \
+    typename ::tessrel::test::TypesAfterVoid<void TESSREL_RECORD_TYPES(LEAF, FIXED, NUMBERS, LIST, NODE)>::type
+#define TESSREL_TEST_SKIP TESSREL_NO_TYPE
+
+using RecordTypes = TESSREL_TEST_TYPES(TESSREL_TEST_TYPE, TESSREL_TEST_TYPE, TESSREL_TEST_TYPE, TESSREL_TEST_TYPE,
+                                       TESSREL_TEST_TYPE);
+using FixedTypes = TESSREL_TEST_TYPES(TESSREL_TEST_SKIP, TESSREL_TEST_TYPE, TESSREL_TEST_SKIP, TESSREL_TEST_SKIP,
+                                      TESSREL_TEST_TYPE);
+using ListTypes = TESSREL_TEST_TYPES(TESSREL_TEST_SKIP, TESSREL_TEST_SKIP, TESSREL_TEST_TYPE, TESSREL_TEST_TYPE,
+                                     TESSREL_TEST_SKIP);
+using OwningListTypes = TESSREL_TEST_TYPES(TESSREL_TEST_SKIP, TESSREL_TEST_SKIP, TESSREL_TEST_SKIP,
+                                           TESSREL_TEST_TYPE, TESSREL_TEST_SKIP);
+using CompositeTypes = TESSREL_TEST_TYPES(TESSREL_TEST_SKIP, TESSREL_TEST_TYPE, TESSREL_TEST_TYPE,
+                                          TESSREL_TEST_TYPE, TESSREL_TEST_TYPE);
 
 // Readable names for typed tests: TYPED_TEST_SUITE(S, CompositeTypes, TypeNames).
 struct TypeNames {
@@ -236,7 +225,7 @@ T *TreeBuilder::build(uint32_t count) {
 // ------------------------------------------------------------ comparing
 
 // tessrel::equal, and on a difference its path in `where`
-// ("DmiRowData.values[1].data: type 3 != 5").
+// ("DmiRowData.values[1].data: type DMI_TYPE_GAUGE != DMI_TYPE_INTEGER").
 template <class T>
 bool deepEqual(const T *a, const T *b, std::string *where = nullptr) {
     if (::tessrel::equal(a, b)) return true;
