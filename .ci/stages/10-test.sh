@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's two commands: the example, then the whole test suite (g++);
 # then the example on a machine without GoogleTest.
 set -euo pipefail
@@ -6,6 +7,8 @@ set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 cmake --workflow --preset example
 cmake --workflow --preset test
+# A hung test fails by its timeout, a crashed one fails.
+bash .ci/lib/hangcheck.sh build/default
 # The library needs nothing but the C runtime.
 if readelf -d build/default/libtessrel.so | grep NEEDED | grep -vE 'libc\.so'; then
   echo "libtessrel.so depends on more than the C runtime"; exit 1
@@ -15,6 +18,6 @@ fi
 log=build/no-gtest.log
 cmake --preset default -B build/no-gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$log" 2>&1
 [ "$(grep -c 'GoogleTest not found' "$log")" = 1 ] || { cat "$log"; echo "no single GoogleTest message"; exit 1; }
-cmake --build build/no-gtest --target run-example -j"$(nproc)" >/dev/null
+cmake --build build/no-gtest --target run-example -j"${JOBS:-$(nproc)}" >/dev/null
 # ... and nothing claims to be the test suite.
 [ "$(ctest --test-dir build/no-gtest -N | sed -n 's/^Total Tests: //p')" = 0 ] || { echo "tests without GoogleTest"; exit 1; }

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The test binaries of the g++ debug build (build/default, from stage 10)
 # under valgrind memcheck. --error-exitcode makes every memory error and
 # every definite or indirect leak fail its test; without it a leak exits 0.
+# Timeouts are scaled for valgrind (TESSREL_TEST_TIMEOUT_SCALE) for the run
+# and put back after it.
 # --fair-sched hands the CPU round in turn: with valgrind's default lock a
 # spinning thread starves the one it waits for (a lock test takes minutes).
+# needs: 10-test
 set -euo pipefail
 build=${1:-build/default}
+scale=$(sed -n 's/^TESSREL_TEST_TIMEOUT_SCALE:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE=4 >/dev/null
+trap 'cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE="${scale:-1}" >/dev/null' EXIT
 # --alignment=16 is glibc's own heap alignment, which the tests hold the pool
 # and arena blocks to: valgrind's default is 8 on 32-bit x86 (the i686 build
 # of 65-linux-i686.sh) and already 16 on x86-64.
@@ -16,4 +23,4 @@ opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40
 ctest --test-dir "$build" -T memcheck -LE compiler \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="$opts" \
-  --output-on-failure -j "$(nproc)"
+  --output-on-failure -j "${JOBS:-$(nproc)}"

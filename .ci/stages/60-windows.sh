@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows DLL: cross-built with mingw-w64, the whole suite run under Wine.
 set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 build="$PWD/build/mingw"
-mkdir -p "$build/wineprefix"
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-# One persistent server and a prefix made before ctest starts: otherwise every
-# test pays seconds for its own server and prefix set-up, and a server that a
-# test starts inherits ctest's output pipe and keeps ctest waiting for ever.
-wineserver -p >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot --init >/dev/null 2>&1
+# The prefix and its server first (.ci/lib/wine.sh says why).
+. .ci/lib/wine.sh
+wine_prefix "$build/wineprefix"
 cmake --workflow --preset mingw-test
+bash .ci/lib/hangcheck.sh "$build"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit Windows DLL: cross-built with mingw-w64 for i686, the whole
 # suite run under 32-bit Wine (platform_imports among it: a C program on the
 # import library that calls every export as the header declares it, the
@@ -10,17 +11,14 @@ set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root=$PWD
 build="$root/build/mingw32"
-mkdir -p "$build/wineprefix"
-# A 32-bit prefix: Debian's wine then runs everything with wine32.
-export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-# One persistent server and a prefix made before ctest starts (see
-# 60-windows.sh).
-wineserver -p >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot --init >/dev/null 2>&1
+# A 32-bit prefix, with its server (.ci/lib/wine.sh).
+export WINEARCH=win32
+. .ci/lib/wine.sh
+wine_prefix "$build/wineprefix"
 cmake --preset mingw32 >/dev/null
-cmake --build --preset mingw32 -j"$(nproc)"
-ctest --preset mingw32 -j"$(nproc)"
+cmake --build --preset mingw32 -j"${JOBS:-$(nproc)}"
+ctest --preset mingw32 -j"${JOBS:-$(nproc)}"
+bash .ci/lib/hangcheck.sh "$build"
 
 work="$root/build/consumer-mingw32"
 prefix="$work/prefix"

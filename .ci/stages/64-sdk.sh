@@ -9,6 +9,7 @@
 set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root=$PWD
+source .ci/lib/wine.sh
 version=$(sed -n 's/^project(tessrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for arch in win64 win32; do
   echo "--- sdk-$arch"
@@ -31,11 +32,13 @@ for arch in win64 win32; do
   exports=$(grep -cE '^ +[A-Za-z]' src/exports/tessrel.def)
   [ "$imports" = "$exports" ] || { echo "tessrel.lib: $imports import members for $exports exports"; exit 1; }
 
-  mkdir -p "$work/wineprefix"
-  export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
   if [ $arch = win32 ]; then export WINEARCH=win32; else unset WINEARCH; fi
-  wineserver -p >/dev/null 2>&1
-  wineboot --init >/dev/null 2>&1
+  wine_prefix "$work/wineprefix"
+  # The loader of the program's width: through Debian's wine script a killed
+  # 64-bit program reports 0.
+  WINE=wine
+  [ $arch = win64 ] && WINE=$(command -v /usr/lib/wine/wine64 wine64 | head -n 1)
+  export WINE
   status=0
   timeout 120 tests/msvc/run.sh "$work/sdk" $arch "$work/msvc" || status=$?
   # The same program as a CMake consumer of the archive's package: it must
@@ -48,7 +51,7 @@ for arch in win64 win32; do
           -DTESSREL_MSVC_TARGET=$target -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$work/sdk" \
           -DTESSREL_LAYOUT_DIR="$work/msvc" -DTESSREL_KERNEL32="/usr/$mingw/lib/libkernel32.a" >"$work/cmake.log" 2>&1 \
       && cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 \
-      && WINEPATH="$work/sdk/bin" timeout 120 wine "$work/cmake/abi.exe" || { cat "$work/cmake.log"; status=1; }
+      && WINEPATH="$work/sdk/bin" timeout 120 "$WINE" "$work/cmake/abi.exe" || { cat "$work/cmake.log"; status=1; }
   fi
   wineserver -k >/dev/null 2>&1 || true
   ((status == 0)) || { echo "the MSVC-ABI program failed against $zip"; exit 1; }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 32-bit Linux build (-m32, Debian's multilib compilers): the whole
 # suite, the library's dependencies, then the suite again under valgrind
 # (memcheck for x86, which needs libc6-dbg:i386 to start).
@@ -7,9 +8,10 @@ set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 build=build/linux-i686
 cmake --preset linux-i686 >/dev/null
-cmake --build --preset linux-i686 -j"$(nproc)"
-ctest --preset linux-i686 -j"$(nproc)"
+cmake --build --preset linux-i686 -j"${JOBS:-$(nproc)}"
+ctest --preset linux-i686 -j"${JOBS:-$(nproc)}"
 if readelf -d "$build/libtessrel.so" | grep NEEDED | grep -vE 'libc\.so'; then
   echo "libtessrel.so (i686) depends on more than the C runtime"; exit 1
 fi
+bash .ci/lib/hangcheck.sh "$build"
 bash .ci/stages/40-valgrind.sh "$build"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Install the shared and the static library side by side into one staging
 # prefix (and the static one alone into another), move both trees (the
 # package files must find them relative to themselves), then build and run
@@ -15,8 +16,8 @@ for kind in shared static; do
   shared=ON
   [ "$kind" = static ] && shared=OFF
   cmake -S . -B "$work/$kind-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
-        -DTESSREL_BUILD_TESTS=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$work/$kind-build" --target tessrel tessrel_check -j"$(nproc)" >/dev/null
+        -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
+  cmake --build "$work/$kind-build" --target tessrel tessrel_check -j"${JOBS:-$(nproc)}" >/dev/null
   cmake --install "$work/$kind-build" --prefix "$root/$work/staged-both" >/dev/null
 done
 cmake --install "$work/static-build" --prefix "$root/$work/staged-static" >/dev/null

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The static archives (libtessrel.a and the checking descriptor's
 # libtessrel_check.a) define no global symbol a user's own could clash with
 # in a static link: each is an exported name, a Dmi... name, or in the
@@ -8,8 +9,8 @@
 set -euo pipefail
 build=build/archive
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DTESSREL_WERROR=ON \
-      -DTESSREL_BUILD_TESTS=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target tessrel tessrel_check -j"$(nproc)" >/dev/null
+      -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target tessrel tessrel_check -j"${JOBS:-$(nproc)}" >/dev/null
 cut -d' ' -f1 "$build/exports/exports.txt" | sort -u >"$build/exported.txt"
 
 status=0

@@ -35,7 +35,7 @@ for cxx in g++ clang++-14; do
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
         -DBUILD_SHARED_LIBS=ON -DTESSREL_WERROR=ON -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF \
         -DTESSREL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" --target tessrel -j"$(nproc)" >/dev/null
+  cmake --build "$build" --target tessrel -j"${JOBS:-$(nproc)}" >/dev/null
   check "$build/libtessrel.so" "$build/exports/exports.txt" R_X86_64_64 || status=1
 done
 
@@ -44,7 +44,7 @@ build=build/relocations/i686
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-linux-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DBUILD_SHARED_LIBS=ON -DTESSREL_WERROR=ON -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF \
       -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target tessrel -j"$(nproc)" >/dev/null
+cmake --build "$build" --target tessrel -j"${JOBS:-$(nproc)}" >/dev/null
 check "$build/libtessrel.so" "$build/exports/exports.txt" R_386_32 || status=1
 
 # The static archive in a plugin of a user's, which exports everything it
@@ -52,7 +52,7 @@ check "$build/libtessrel.so" "$build/exports/exports.txt" R_386_32 || status=1
 build=build/relocations/static
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DTESSREL_WERROR=ON \
       -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target tessrel -j"$(nproc)" >/dev/null
+cmake --build "$build" --target tessrel -j"${JOBS:-$(nproc)}" >/dev/null
 gcc -shared -o "$build/plugin.so" -Wl,--whole-archive "$build/libtessrel.a" -Wl,--no-whole-archive -pthread
 check "$build/plugin.so" "$build/exports/exports.txt" R_X86_64_64 || status=1
 exit $status

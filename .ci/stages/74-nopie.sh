@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Function identity in a program built without PIE (-fno-pic -no-pie): the
 # function pointers in the system descriptor and a pool descriptor equal
 # the addresses the program itself takes of DmiSysAlloc, DmiSysFree,
@@ -12,7 +13,7 @@ for cxx in g++ clang++-14; do
   cc=gcc; [ "$cxx" = clang++-14 ] && cc=clang-14
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
         -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" --target tessrel -j"$(nproc)" >/dev/null
+  cmake --build "$build" --target tessrel -j"${JOBS:-$(nproc)}" >/dev/null
   for consumer in gcc clang-14; do
     exe="$build/identity-$consumer"
     "$consumer" -std=c99 -Wall -Wextra -Werror -fno-pic -no-pie -I"$root/include" tests/nopie/identity.c \

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tessrel's source tree embedded in a user's project (tests/embed): a C-only
 # project and a C++ one, each with add_subdirectory and with FetchContent
 # from a local archive. With default options the library builds (without
@@ -17,7 +18,7 @@ tar -C "$root" --exclude=./build --exclude=./.git --exclude=./out -czf "$build/t
 
 # What tessrel installs as a project of its own.
 cmake -S . -B "$build/top" -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build/top" -j"$(nproc)" >/dev/null
+cmake --build "$build/top" -j"${JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build/top" --prefix "$root/$build/top-prefix" >/dev/null
 (cd "$build/top-prefix" && find . -mindepth 1 \( -type f -o -type l \) | sort) >"$build/top-files.txt"
 [ -s "$build/top-files.txt" ] || { echo "tessrel's own install installed nothing"; exit 1; }
@@ -35,7 +36,7 @@ for lang in C CXX; do
     if grep -qi 'googletest\|gtest' "$dir.log"; then
       cat "$dir.log"; echo "embedding tessrel looked for GoogleTest"; exit 1
     fi
-    cmake --build "$dir" -j"$(nproc)" >"$dir-build.log" 2>&1 || { cat "$dir-build.log"; exit 1; }
+    cmake --build "$dir" -j"${JOBS:-$(nproc)}" >"$dir-build.log" 2>&1 || { cat "$dir-build.log"; exit 1; }
     built=$(find "$dir" \( -type f -o -type l \) \( -name '*_test' -o -name 'tessrel_bench' -o -name 'tessrel_example' \
                         -o -name 'tessrel_threads' -o -name 'libtessrel_internal.a' -o -name 'libtessrel_check*' \) -print)
     if [ -n "$built" ]; then echo "embedding built what the embedder does not use: $built"; exit 1; fi
@@ -49,7 +50,7 @@ for lang in C CXX; do
     [ "$got" = "./bin/embedder" ] || { echo "the embedder's install holds more than its program:"; echo "$got"; exit 1; }
 
     cmake "$dir" -DTESSREL_INSTALL=ON >/dev/null
-    cmake --build "$dir" -j"$(nproc)" >"$dir-build-install.log" 2>&1 || { cat "$dir-build-install.log"; exit 1; }
+    cmake --build "$dir" -j"${JOBS:-$(nproc)}" >"$dir-build-install.log" 2>&1 || { cat "$dir-build-install.log"; exit 1; }
     prefix="$root/$dir-prefix-install"
     cmake --install "$dir" --prefix "$prefix" >/dev/null
     installed "$prefix" | grep -vxF ./bin/embedder >"$dir-installed.txt" || true

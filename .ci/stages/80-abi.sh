@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The exported ABI (public types and function signatures) matches the record
 # in abi/tessrel.abi. abidiff does not notice a lost alias: the exact symbol
 # list is the export tests' job.
@@ -13,7 +14,7 @@ set -euo pipefail
 build=${TESSREL_ABI_BUILD:-build/abi}
 cmake --preset release -B "$build" -DCMAKE_C_FLAGS="-g" -DCMAKE_CXX_FLAGS="-g -fno-ipa-icf" \
       -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF -DTESSREL_WERROR=ON >/dev/null
-cmake --build "$build" --target tessrel -j"$(nproc)" >/dev/null
+cmake --build "$build" --target tessrel -j"${JOBS:-$(nproc)}" >/dev/null
 lib="$build/libtessrel.so"
 abidw_opts=(--exported-interfaces-only --no-corpus-path --no-comp-dir-path --no-show-locs)
 

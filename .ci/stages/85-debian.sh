@@ -9,7 +9,7 @@ set -euo pipefail
 root=$PWD
 out=build/deb
 rm -rf "$out"
-DEB_JOBS=${DEB_JOBS:-$(nproc)} packaging/deb.sh "$out" >"$root/build/deb.log" 2>&1 || { tail -n 80 build/deb.log; exit 1; }
+DEB_JOBS=${DEB_JOBS:-${JOBS:-$(nproc)}} packaging/deb.sh "$out" >"$root/build/deb.log" 2>&1 || { tail -n 80 build/deb.log; exit 1; }
 grep -E '^[0-9]+% tests passed' build/deb.log
 
 # Errors and warnings fail; info and pedantic tags are shown (the ones kept

@@ -26,7 +26,7 @@ done
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 grep -q 'Quick start' "$prefix/share/doc/tessrel/html/index.html" \
   || { echo "the installed reference's index page is not the README"; exit 1; }

@@ -84,6 +84,9 @@ public:
             else if (!live_.empty())
                 release(rng_.next() % live_.size());
         }
+        // Whatever the walks deferred, the final check has a block of ours
+        // to look for.
+        if (live_.empty()) allocate();
         // The thread's own pool holds exactly its blocks, in order.
         std::vector<void *> met;
         for (void *b = DmiGetFirstPoolBlock(own->context, nullptr); b && met.size() <= ownLive.size();
@@ -266,7 +269,7 @@ TEST(PoolStress, SharedPoolsHoldExactlyTheLiveBlocks) {
         EXPECT_EQ(w.failures, 0) << "worker " << w.id();
         live += w.live().size();
     }
-    EXPECT_GT(live, 0u);
+    EXPECT_GE(live, size_t(kThreads));
     for (int i = 0; i < 3; ++i) checkPool(i, pools[i].pool, workers);
 
     EXPECT_EQ(DmiDestroyPool(pools[0].pool), DmiErrNone);

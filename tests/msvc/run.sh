@@ -31,4 +31,4 @@ lld=$(command -v lld-link-14 || command -v lld-link)
 llvm-readobj --coff-imports "$work/abi.exe" | grep -q 'Name: tessrel.dll' \
   || { echo "abi.exe does not import tessrel.dll"; exit 1; }
 cp "$sdk/bin/tessrel.dll" "$work/"
-wine "$work/abi.exe"
+"${WINE:-wine}" "$work/abi.exe"

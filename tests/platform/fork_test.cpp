@@ -171,10 +171,14 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
             if (i % 2) exit(0);
             _exit(0);
         }
-        EXPECT_EQ(awaitChild(child, result[0]), 0)
-            << "fork " << i << " (-1: the child hung and was killed; -2: it crashed)";
+        const int r = awaitChild(child, result[0]);
         close(result[0]);
         close(result[1]);
+        // One failed child is enough: the rest would only add their bounds.
+        if (r != 0) {
+            ADD_FAILURE() << "fork " << i << ": " << r << " (-1: the child hung and was killed; -2: it crashed)";
+            break;
+        }
     }
     stop.store(true);
     for (auto &t : threads) t.join();
