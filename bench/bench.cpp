@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library side by side with its floors and peers, in one process.
 //
 // Tree/<path>/<rows>: duplicate and release of the reference tree, timed in

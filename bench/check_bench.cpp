@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the checking descriptor (tessrel_check) on the reference
 // tree: duplicate and release through the system descriptor, and through a
 // checker over it (the quarantine at its default), in one process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floors the benchmarks measure the library against.
 //
 // The malloc floor: a hand-written deep copy of the reference tree's shape

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The reference tree of the benchmarks, also used by tests and examples:
  * a DmiMultiRowData of `rows` rows, each with
  *   - two ids and a class-name text of 16 characters,

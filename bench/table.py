@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints the table of a benchmark run (Google Benchmark JSON, medians)."""
 import json
 import sys

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tessrel_check: the checking descriptor (include/tessrel_check.h), a
 # companion library over the public API of tessrel, never part of it: the
 # export table of libtessrel / tessrel.dll stays as it is. Shared or static

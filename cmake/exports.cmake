@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the one export table (src/exports/tessrel.def) and writes what the
 # other builds and tests derive from it:
 #   tessrel.map   the ELF version script: every name global, the rest local

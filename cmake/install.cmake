@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules: the headers, the library, a CMake package
 # (find_package(tessrel CONFIG) gives tessrel::tessrel) and a pkg-config
 # file. Both package files find the rest of the installation relative to

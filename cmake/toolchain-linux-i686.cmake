@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Linux (i686) build with Debian's multilib compilers (gcc-multilib,
 # g++-multilib): the host's gcc and g++ with -m32.
 #   cmake --preset linux-i686   (or -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i686.cmake)

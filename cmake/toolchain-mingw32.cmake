@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit Windows (i686) with mingw-w64, tests run under
 # 32-bit Wine (wine32, from Debian's i386 architecture).
 #   cmake --preset mingw32   (or -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake)

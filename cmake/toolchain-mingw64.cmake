@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with mingw-w64, tests run under Wine.
 #   cmake --preset mingw   (or -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake)
 # The posix-thread compilers: GoogleTest needs std::thread and std::mutex,

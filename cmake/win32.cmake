@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows DLL, included from the top-level CMakeLists.txt when WIN32.
 #
 # tessrel.dll takes its exports, ordinals and the two aliases from the .def

@@ -222,7 +222,8 @@ def generate(source, outdir):
 
 
 def overview_page(text, header, overview, library, flag, entries, version):
-    top = comment_lines(re.match(r"\s*/\*(.*?)\*/", text, re.S).group(1))
+    # The header's opening comment, after its licence line.
+    top = comment_lines(re.match(r"(?:\s*//[^\n]*\n)*\s*/\*(.*?)\*/", text, re.S).group(1))
     summary = re.sub(r"^\S+ - ", "", re.split(r"(?<=\.)\s", paragraphs(top)[0])[0]).rstrip(".:")
     body = paragraphs(top)
     # The note on the comments' own shape is for readers of the header.

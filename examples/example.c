@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A tour of tessrel: a descriptor of our own, strings and values, a row of
  * attribute values, its duplicate, a failed allocation rolled back, and a
  * pool whose whole tree is released in one call. */

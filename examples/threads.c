@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Threads that each build their replies in a pool of their own.
  *
  * Every worker makes a pool descriptor and parks it in a per-thread slot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * tessrel.h - build, copy, duplicate and release DMI 2.0 management-data
  * records through a memory descriptor of the caller's choice.

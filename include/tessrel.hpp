@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel.hpp - C++17 conveniences over the C API of tessrel.h.
 //
 // Header-only, throws nothing, allocates nothing of its own: every byte still

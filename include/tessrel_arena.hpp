@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel::ArenaMemDsc: a caller-side memory descriptor that carves blocks
 // out of large chunks taken from the heap. Its release does nothing; its
 // destruction returns every chunk at once. A whole record tree built through

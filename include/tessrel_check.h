@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * tessrel_check.h - a checking memory descriptor: it makes the mistakes a
  * program makes with descriptors loud at the point where they happen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel_check.hpp - the checking descriptor of tessrel_check.h as a C++17
 // object: tessrel::CheckedMemDsc owns a checker and reports its leaks when
 // it goes out of scope. Header-only over the tessrel_check library (link

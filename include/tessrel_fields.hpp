@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel_fields.hpp - the one description of the fields of every fixed
 // record: each field's member pointer and name, in declaration order, and
 // its kind. The library's own generic code (release and copy), the tree

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel_tree.hpp - deep equality and a readable text form of record trees.
 //
 //   tessrel::equal(a, b)               two trees of one type mean the same

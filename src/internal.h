@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal functions shared between the library's sources.
 //
 // The dispatch (alloc, allocZeroed, release) is inline here so that every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checking descriptor: creation, the allocate and release functions,
 // the quarantine, failure injection and reports.
 //

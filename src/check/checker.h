@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checker's state and the helpers its sources share (checker.cpp: blocks,
 // releases, injection; inspect.cpp: walks, leak reports, sweeps).
 //

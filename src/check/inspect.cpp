@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking at a checker from outside: counters, the walk over live blocks,
 // the leak report, guards on demand, and the failure-point sweep.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checker's truth about its live blocks: an open-addressing table keyed
 // by the address handed out, whose entries also carry the live list (oldest
 // first) as links by address. Nothing here reads a block: an address that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory descriptors and allocation dispatch.
 //
 // Every block the library hands out comes through a descriptor's allocate

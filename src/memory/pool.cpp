@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory pools: a pool is a LIST sentinel and every block a list node
 // followed by the caller's bytes. Blocks come from the heap, and the heap
 // work runs outside the pool's lock, which guards only the links.

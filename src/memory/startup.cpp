@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Library start-up and shut-down, and the per-thread descriptor slots.
 //
 // TessrelMain receives the loader's reasons (on ELF its hidden twin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few operating-system services of the checking descriptor library
 // (tessrel_check), which is not part of libtessrel: a lock per checker, the
 // process-wide lock of the list of checkers, the calling thread's id and

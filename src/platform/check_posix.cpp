@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX services of the checking descriptor library (platform/check.h).
 #ifndef _GNU_SOURCE
 #  define _GNU_SOURCE 1

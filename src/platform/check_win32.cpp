@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Win32 services of the checking descriptor library (platform/check.h).
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN

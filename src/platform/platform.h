@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system services the memory layer needs, and nothing else:
 // a lock per pool, keeping those locks sound across fork(), one thread-local
 // storage index, and the C runtime's per-module start-up and shut-down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX platform layer.
 //
 // The loader's notifications: a module constructor and destructor deliver

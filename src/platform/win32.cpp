@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Win32 platform layer.
 //
 // The loader's notifications: in tessrel.dll, TessrelMain is the entry point

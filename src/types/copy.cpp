@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies and duplicates of the fixed records and the counted lists:
 // one-line instantiations of generic.h. The node address is in the table
 // too; its duplicate's own path is part of its Ops in describe.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the generic code needs of every fixed record, derived from the one
 // public table of its fields (tessrel_fields.hpp): the fields it owns, in
 // the order its clear releases them, and the steps of its copy, in the order

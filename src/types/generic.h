@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generic algorithms over every record type: make, clear, destroy, copy
 // and duplicate. They never name a type. What a type owns and how it is
 // copied comes from its description in describe.h; the leaves (strings,

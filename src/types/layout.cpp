@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compile-time checks of the public record layouts, for every data model the
 // library is built for. Each row gives a field's (offset, width), or a
 // record's (size, alignment), in the four models side by side:

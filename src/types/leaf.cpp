@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strings, octet strings, timestamps and data unions (their algorithms are
 // in leaf.h), and the 16-bit text routines.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Operations of the leaf values: strings (and octet strings, the same
 // type), timestamps and data unions. The record algorithms of generic.h end
 // in these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constructors, clears and destructors of the fixed records and the counted
 // lists: one-line instantiations of generic.h over the descriptions of
 // describe.h. The node address's constructor is the one written out.

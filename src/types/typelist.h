@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record types whose exported functions are one-line instantiations of
 // the generic algorithms, taken by shape from the one list of every record
 // type (TESSREL_RECORD_TYPES, tessrel_fields.hpp). The leaves (leaf.cpp) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DmiStatusText: each status of the library has a text of its own, every
 // other value (a descriptor's own code) the one generic text.
 #include <gtest/gtest.h>

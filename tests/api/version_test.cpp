@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header's version macros against the project version the build was
 // configured with (TESSREL_PROJECT_VERSION, from CMake's project()).
 #include <gtest/gtest.h>

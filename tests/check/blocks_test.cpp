@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checking descriptor on its own: what it tracks, what it recognises,
 // its guards, fill and poison, its quarantine and its reports.
 #include <gtest/gtest.h>

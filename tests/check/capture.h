@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A checker whose reports are kept for the test to look at.
 #pragma once
 

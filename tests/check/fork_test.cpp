@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fork() while threads allocate through a checker that is the process
 // default, and while checkers come and go: each child must find the
 // checkers' locks and the registry's free and the checker whole. It

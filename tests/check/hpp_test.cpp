@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel::CheckedMemDsc: the checker as a C++ object.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure injection and the failure-point sweep of a user's operation.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mistakes users make with descriptors, caught where they happen; the
 // library's whole API through the checker without a false report; the
 // checker as the process default under many threads.

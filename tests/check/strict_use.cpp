@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checker's constants as a user's strict C++ meets them: of DmiStatus's
 // own type, usable as case labels, without a cast for -Wold-style-cast to
 // find; the status text and the corruption test with them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C user of the installed library (through pkg-config or the CMake
  * package): a row built on the default descriptor, its duplicate built in a
  * pool, the pool walked and released whole. */

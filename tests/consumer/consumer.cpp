@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ user of the installed library through tessrel.hpp and the other
 // C++ headers: handles made on the default descriptor and in a pool, the
 // setters, a duplicate, typed values, equality and printing.

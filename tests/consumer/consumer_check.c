@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C user of the installed checking descriptor: a foreign release caught
  * by a callback, a leak counted and reported, a sweep of a clean
  * operation. */

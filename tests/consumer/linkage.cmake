@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Whether PROGRAM needs libtessrel at run time, as EXPECT (SHARED or STATIC) says:
 #   cmake -DPROGRAM=consumer_c -DEXPECT=STATIC -P linkage.cmake
 execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel::ArenaMemDsc: alignment, blocks larger than a chunk, a chunk the
 // source refuses, and every chunk returned at destruction.
 #include <gtest/gtest.h>

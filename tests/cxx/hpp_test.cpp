@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel.hpp: handles release through the descriptor that made them, a
 // null descriptor is resolved once when a handle is made (on every path),
 // pools and arenas own the handles made in them and may end first, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The compile-failure test of the C++ headers: each `#ifdef TRAP_<name>` block
 # of traps.cpp must fail to compile with a diagnostic matching its `expect:`
 # regular expression; the file with no block defined must compile. All

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code that must not compile, one trap per block: the compile-failure test
 // (traps.cmake) compiles this file once per TRAP_ block, expecting a
 // diagnostic that matches the block's `expect:` regular expression, and once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel_tree.hpp: equal() compares what trees mean (counted bytes, list
 // elements in order, a typed value by its type, nulls), describeDifference()
 // names the first difference, and the text form is stable and readable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed values: the DmiSetValue... helpers of tessrel.h and tessrel::setValue
 // set type and value together, make an owned value through the given
 // descriptor, release what the union held there, and leave the union as it

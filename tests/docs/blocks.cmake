@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The code of the documentation, built so that it cannot drift from the API:
 # every ```c and ```cpp block of README.md and every @code ... @endcode block
 # of a public header's comments (C for a .h, C++ for a .hpp, unless the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program of a project that builds tessrel with its own sources: a row
 // duplicated into a pool through tessrel.hpp, its status as text.
 #include <cstdio>

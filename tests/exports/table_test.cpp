@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built shared object exports exactly the names of the export table:
 // each resolves inside the library, the two second names are the very same
 // functions, and no other symbol is exported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared object loaded and unloaded again and again while threads park
 // descriptors: each load starts with empty slots, ending threads give their
 // tables back, and a thread that outlives the unload must not call into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small recording descriptor for the fuzz targets (no GoogleTest): counts
 // allocations and releases, tracks live blocks, fills new blocks with
 // garbage, fails the k-th allocation with a status, makes releases report a

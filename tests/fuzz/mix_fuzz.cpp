@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: everything a user can do in one process, in any order, held
 // against a model. Record trees of every type are duplicated and copied
 // into, and released from, the system descriptor, pool descriptors and a

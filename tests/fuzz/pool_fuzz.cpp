@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a sequence of pool operations decoded from the input, held
 // against a model of each pool (its blocks, oldest first, and their
 // contents). Among them: refused sizes near 2^32, zero-byte blocks, null

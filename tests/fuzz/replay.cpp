@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over files and folders of inputs (the committed
 // corpus), for builds without libFuzzer: the suite, the sanitizer builds and
 // valgrind all replay the corpus this way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record trees of every type for the fuzz targets and the allocation-failure
 // sweep, without GoogleTest.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a record tree of any type, decoded from the input, is
 // duplicated and copied through a recording descriptor with one allocation
 // failing at an input-chosen point (or none), and perhaps every release

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status constants have DmiStatus's own type, so that assigning or
 // comparing one needs no conversion in C++, and a switch over a DmiStatus
 // takes them as case labels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alignment, as tessrel.h documents it beside DmiMemDsc: what a caller's
 // allocate must give (alignof(DmiDataUnion), the strictest record), what the
 // system and pool allocations give, and that every block of trees built and

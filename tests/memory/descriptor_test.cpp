@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptors and allocation dispatch.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LIST: every operation on nodes on the stack, with the whole ring checked
 // after each step (both directions, every link mutual, walks ending at null).
 #include <gtest/gtest.h>

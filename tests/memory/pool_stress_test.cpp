@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pools shared between threads: allocation, release and enumeration racing
 // on the same pools (directly and through a pool descriptor), while each
 // thread also works a pool of its own, parked in one of its slots, and

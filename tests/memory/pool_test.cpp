@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pools and pool-backed descriptors: enumeration order, release from
 // anywhere, the 32-bit size edge, destruction with blocks left, and a record
 // tree built through a pool descriptor met block for block.

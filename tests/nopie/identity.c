@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Built -fno-pic -no-pie: every function whose address this program takes
  * has one canonical address, the executable's own PLT entry. The addresses
  * the library stores and hands out must be those, or a caller that asks "is

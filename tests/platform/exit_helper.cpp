@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that calls exit() while other threads are inside the library:
 // parking and reading descriptors in their slots, allocating and releasing
 // through pools of their own, and threads that start, make a slot table and

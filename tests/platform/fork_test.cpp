@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fork() while other threads are inside pool calls: long destructions of
 // big pools, short allocation and release pairs on their own and on shared
 // pools, slot tables and pool descriptors coming and going. Each child must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pool's lock: mutual exclusion among threads that spin, and
 // among threads that outlast the spin budget and sleep (a holder that keeps
 // it for milliseconds, as a pool's destruction does), and sleepers of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Only the platform layer may include an operating-system header: every
 // other library source includes nothing but the C and C++ standard headers
 // and the library's own.

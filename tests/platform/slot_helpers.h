@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the start-up and slot tests: the slot pool's blocks as the
 // enumeration yields them, and running a check on a thread of its own.
 #pragma once

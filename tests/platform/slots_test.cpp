@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-thread descriptor slots: the table is made on the first park, read
 // without making one, private to its thread and given back when the thread
 // ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shut-down through TessrelMain, with the platform failures the
 // internal library can simulate. Every test ends with the library torn down
 // and attached again, healthy, so that the next one starts clean.

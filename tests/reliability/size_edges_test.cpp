@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes at the edges of the 32-bit counts: list counts whose arrays reach or
 // pass 2^32 bytes (counts up to 2^31 and beyond), byte counts near 2^32 for
 // octet strings, copies, dispatch, pools and arenas, and zero counts and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thread stress, bounded by iteration counts (never by time), for TSan and
 // valgrind as much as for the plain build:
 //  - shared pools: concurrent allocation, release and enumeration, pools

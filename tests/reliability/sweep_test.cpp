@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Allocation-failure sweep over every allocating export, driven by one
 // table. Each operation runs once on a recording descriptor to count its N
 // allocations, then once for each k in 1..N with the k-th allocation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a test runs under a tool that makes it too slow or too large:
 // TSan (four shadow words per word read) or valgrind.
 #pragma once

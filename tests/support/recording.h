@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instrumented descriptor that almost every test uses.
 //
 // A thin layer over a checker of tessrel_check (the product users get):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latch and Barrier for thread tests: std::latch and std::barrier, except in
 // the mingw-w64 build, whose libstdc++ 12 waits on atomics without a futex
 // and can lose a wake-up (it reads the value before it takes the mutex it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record trees for tests: rich trees of every composite type built through
 // a chosen descriptor, deep comparison (tessrel::equal, with the path of the
 // first difference on failure), and the list of every block of a tree in the

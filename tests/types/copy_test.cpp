@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deep copies and duplicates of the fixed records, the counted lists and
 // the node address.
 #include <gtest/gtest.h>

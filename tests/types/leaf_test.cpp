@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strings, octet strings, timestamps and data unions: construction, clear,
 // release, copy and duplicate, with the descriptor calls they make.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference tree that the benchmarks measure: its shape, the block count
 // of its duplicate, and the malloc floor's claim to make the very blocks the
 // library makes, in the same order, and to release them in the same order.

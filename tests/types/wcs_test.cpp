@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16-bit text routines. Destinations are guard-filled buffers, so a
 // byte written outside what a routine may write shows up.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tessrel.dll as a Windows program meets it: loaded with LoadLibrary, its
 // functions found by GetProcAddress, by name and by ordinal.
 //

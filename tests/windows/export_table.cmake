@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Holds tessrel.dll's export and import tables, as objdump -p reads them
 # from the file, to the export list:
 #   cmake -DOBJDUMP=... -DDLL=tessrel.dll -DEXPORTS=exports.txt -P export_table.cmake

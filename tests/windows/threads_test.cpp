@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The internal (static) library has no DLL entry point: a TLS callback
 // delivers thread detach instead. Real Win32 threads, ended by returning and
 // by ExitThread, give their slot tables back to the slot pool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LIST: the operations that touch the heap or walk the whole list.
 #include "memory/list/list.h"
 

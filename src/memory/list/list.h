@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LIST: a circular, doubly linked, intrusive list with a sentinel node.
 //
 // A list is its sentinel: next is the first member, prev the last, and an
