@@ -19,16 +19,10 @@
 #  include <thread>
 #  include <vector>
 
+#  include "support/fork.h"
 #  include "tessrel.h"
 #  include "tessrel_check.h"
 
-#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#    define CHECK_FORK_SANITIZED 1
-#  elif defined(__has_feature)
-#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#      define CHECK_FORK_SANITIZED 1
-#    endif
-#  endif
 
 namespace {
 
@@ -54,32 +48,9 @@ int childWork(DmiCheck *shared) {
     return 0;
 }
 
-// The child's result, or -1 if it did not end within the bound (it is
-// killed), -2 if it did not end normally or wrote nothing.
-int awaitChild(pid_t child, int pipeEnd) {
-    const auto deadline = std::chrono::steady_clock::now() + kChildTimeout;
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(child, &status, WNOHANG);
-        if (r == child) {
-            unsigned char result = 0xFF;
-            if (!WIFEXITED(status) || read(pipeEnd, &result, 1) != 1) return -2;
-            return result;
-        }
-        if (r < 0) return -2;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 TEST(CheckFork, ChildFindsTheCheckersWholeWhileParentThreadsUseThem) {
-#  ifdef CHECK_FORK_SANITIZED
-    // As in tests/platform/fork_test.cpp: these sanitizers' heaps are not
-    // fork-safe with threads; valgrind runs this test.
+#  ifdef TESSREL_FORK_SANITIZED
+    // support/fork.h says why; valgrind runs this test.
     GTEST_SKIP() << "the sanitizer's heap is not fork-safe with threads";
 #  endif
     DmiCheck *shared = DmiCheckCreate(nullptr, "default", nullptr);
@@ -124,7 +95,7 @@ TEST(CheckFork, ChildFindsTheCheckersWholeWhileParentThreadsUseThem) {
             if (write(result[1], &r, 1) != 1) _exit(2);
             _exit(0);
         }
-        EXPECT_EQ(awaitChild(child, result[0]), 0)
+        EXPECT_EQ(tessrel::test::awaitChild(child, result[0], kChildTimeout), 0)
             << "fork " << i << " (-1: the child hung and was killed; -2: it crashed)";
         close(result[0]);
         close(result[1]);

@@ -23,15 +23,9 @@
 #  include <vector>
 
 #  include "../../bench/reference_tree.h"
+#  include "support/fork.h"
 #  include "tessrel.h"
 
-#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#    define FORK_TEST_SANITIZED 1
-#  elif defined(__has_feature)
-#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#      define FORK_TEST_SANITIZED 1
-#    endif
-#  endif
 
 namespace {
 
@@ -80,38 +74,9 @@ int childWork(const DmiMultiRowData *source, const std::vector<DmiPool> &busy) {
     return 0;
 }
 
-// The child's result (what it wrote to the pipe, 0: success), or -1 if it
-// did not end within the bound (it is killed), -2 if it did not end
-// normally or wrote nothing. The exit status is not the result: under
-// valgrind it reports the blocks of the parent's other threads, which the
-// child inherits without the threads that would free them.
-int awaitChild(pid_t child, int pipeEnd) {
-    const auto deadline = std::chrono::steady_clock::now() + kChildTimeout;
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(child, &status, WNOHANG);
-        if (r == child) {
-            unsigned char result = 0xFF;
-            if (!WIFEXITED(status) || read(pipeEnd, &result, 1) != 1) return -2;
-            return result;
-        }
-        if (r < 0) return -2;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
-#  ifdef FORK_TEST_SANITIZED
-    // The heaps of these sanitizer runtimes (GCC 12's ASan and TSan) take no
-    // lock around fork(): a child now and then hangs in their malloc when
-    // another thread was inside one (seen in gdb), whatever the library
-    // does. glibc's heap, which the library wraps, is fork-safe; valgrind
-    // runs this test.
+#  ifdef TESSREL_FORK_SANITIZED
+    // support/fork.h says why; valgrind runs this test.
     GTEST_SKIP() << "the sanitizer's heap is not fork-safe with threads";
 #  endif
     DmiMultiRowData *source = refTreeMake(20, DmiGetSysMemDsc(nullptr), nullptr);
@@ -172,7 +137,7 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
             if (i % 2) exit(0);
             _exit(0);
         }
-        const int r = awaitChild(child, result[0]);
+        const int r = tessrel::test::awaitChild(child, result[0], kChildTimeout);
         close(result[0]);
         close(result[1]);
         // One failed child is enough: the rest would only add their bounds.
