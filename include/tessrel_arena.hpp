@@ -104,41 +104,52 @@ private:
 
     static void *TESSREL_CALL allocateFn(uint32_t size, void *context, DmiStatus *status) noexcept {
         auto *a = static_cast<ArenaMemDsc *>(context);
-        // Zero bytes still get a block of their own address. Where size_t
-        // is 32 bits the rounding wraps to 0 for the last kAlign - 1 sizes:
-        // need - 1 then passes no room, and grow refuses it.
-        std::size_t need = ((size ? std::size_t{size} : 1) + kAlign - 1) & ~(kAlign - 1);
-        if (need - 1 < static_cast<std::size_t>(a->end_ - a->cur_)) {
-            void *p = a->cur_;
-            a->cur_ += need;
+        // The rounded size is 0 only for a size of 0 (or, where size_t is
+        // 32 bits, one the rounding wraps): need - 1 then passes no room,
+        // and grow sorts it out off the bump path.
+        std::size_t need = (std::size_t{size} + kAlign - 1) & ~(kAlign - 1);
+        char *p = a->cur_;
+        if (need - 1 < static_cast<std::size_t>(a->end_ - p)) {
+            a->cur_ = p + need;
             return p;
         }
-        return a->grow(need, status);
+        return grow(size, context, status);
     }
     static DmiStatus TESSREL_CALL releaseFn(void *, void *) noexcept { return DmiErrNone; }
 
 #if defined(__GNUC__)
-    // Out of line, so that the bump above needs no registers saved.
+    // Out of line, so that the bump above needs no registers saved; its
+    // arguments are allocateFn's own, in the same registers.
     __attribute__((noinline))
 #endif
-    void *grow(std::size_t need, DmiStatus *status) noexcept {
+    static void *TESSREL_CALL grow(uint32_t size, void *context, DmiStatus *status) noexcept {
+        auto *a = static_cast<ArenaMemDsc *>(context);
+        // Zero bytes still get a block of their own address, from the
+        // current chunk if it has room. A size whose rounding wraps (32-bit
+        // size_t) gives 0, refused below.
+        std::size_t need = size ? (std::size_t{size} + kAlign - 1) & ~(kAlign - 1) : kAlign;
+        if (!size && need <= static_cast<std::size_t>(a->end_ - a->cur_)) {
+            void *p = a->cur_;
+            a->cur_ += need;
+            return p;
+        }
         // A big block gets a chunk of exactly its size; the current chunk
         // keeps serving the small ones.
-        bool own = need > chunkBytes_ / 4;
-        std::size_t bytes = own ? kHeader + need : chunkBytes_;
+        bool own = need > a->chunkBytes_ / 4;
+        std::size_t bytes = own ? kHeader + need : a->chunkBytes_;
         auto *c = need != 0 && need <= SIZE_MAX - kHeader
-                      ? static_cast<Chunk *>(source_.allocate(bytes, source_.context))
+                      ? static_cast<Chunk *>(a->source_.allocate(bytes, a->source_.context))
                       : nullptr;
         if (!c) {
             if (status) *status = DmiErrOutOfMemory;
             return nullptr;
         }
-        c->prev = chunks_;
-        chunks_ = c;
+        c->prev = a->chunks_;
+        a->chunks_ = c;
         char *p = reinterpret_cast<char *>(c) + kHeader;
         if (!own) {
-            cur_ = p + need;
-            end_ = reinterpret_cast<char *>(c) + bytes;
+            a->cur_ = p + need;
+            a->end_ = reinterpret_cast<char *>(c) + bytes;
         }
         return p;
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 // The dispatch is inlined into every record operation even where the
 // compiler would not: a record's size is then a constant at its zero fill
@@ -41,15 +42,33 @@ inline DmiMemDsc *resolve(DmiMemDsc *dsc) noexcept {
 
 inline void *sysAlloc(uint32_t size, DmiStatus *status) noexcept {
     void *p = std::malloc(size);
+    // The compiler may not see where p came from: a zero fill that follows
+    // would otherwise turn malloc into calloc, a call DmiSysAlloc never makes.
+    asm volatile("" : "+r"(p));
     if (status) *status = p ? DmiErrNone : DmiErrOutOfMemory;
     return p;
 }
 
-TESSREL_INLINE void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-    dsc = resolve(dsc);
-    // The system descriptor never changes and has no onError: call the heap
-    // directly; it sees exactly the calls DmiSysAlloc would make.
-    if (dsc == &g_sysMemDsc) return sysAlloc(size, status);
+// The heap of one tree operation, told apart once for the whole operation
+// instead of at every block: the system descriptor (never changed, no
+// onError: the heap itself, called directly, sees exactly the calls
+// DmiSysAlloc and DmiSysFree would make) or any other descriptor, already
+// resolved. A descriptor's fields are still read at each call: they are
+// the caller's to change.
+struct SysHeap {};
+struct DscHeap {
+    DmiMemDsc *dsc;
+};
+
+// What the types layer allocates through: one of the two, or a descriptor
+// resolved at each block (a lone DmiAlloc, say).
+template <class H>
+concept Heap = std::is_same_v<H, SysHeap> || std::is_same_v<H, DscHeap> || std::is_same_v<H, DmiMemDsc *>;
+
+TESSREL_INLINE void *alloc(uint32_t size, SysHeap, DmiStatus *status) noexcept { return sysAlloc(size, status); }
+
+TESSREL_INLINE void *alloc(uint32_t size, DscHeap heap, DmiStatus *status) noexcept {
+    DmiMemDsc *dsc = heap.dsc;
     DmiStatus scratch;
     DmiStatus *st = status ? status : &scratch;
     *st = DmiErrNone;
@@ -58,8 +77,34 @@ TESSREL_INLINE void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noe
     return p;
 }
 
-TESSREL_INLINE void *allocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-    void *p = alloc(size, dsc, status);
+TESSREL_INLINE DmiStatus release(void *block, SysHeap) noexcept {
+    if (!block) return DmiErrNone;
+    std::free(block);
+    return DmiErrNone;
+}
+
+TESSREL_INLINE DmiStatus release(void *block, DscHeap heap) noexcept {
+    if (!block) return DmiErrNone;
+    return heap.dsc->release(block, heap.dsc->context);
+}
+
+// Runs f(heap) with the heap that dsc (or the default it stands for) is.
+template <class F>
+TESSREL_INLINE auto onHeap(DmiMemDsc *dsc, F &&f) noexcept {
+    dsc = resolve(dsc);
+    if (dsc == &g_sysMemDsc) return f(SysHeap{});
+    return f(DscHeap{dsc});
+}
+
+TESSREL_INLINE void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    dsc = resolve(dsc);
+    if (dsc == &g_sysMemDsc) return alloc(size, SysHeap{}, status);
+    return alloc(size, DscHeap{dsc}, status);
+}
+
+template <Heap H>
+TESSREL_INLINE void *allocZeroed(uint32_t size, H heap, DmiStatus *status) noexcept {
+    void *p = alloc(size, heap, status);
     if (p) std::memset(p, 0, size);
     return p;
 }
@@ -67,11 +112,8 @@ TESSREL_INLINE void *allocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *statu
 TESSREL_INLINE DmiStatus release(void *block, DmiMemDsc *dsc) noexcept {
     if (!block) return DmiErrNone;
     dsc = resolve(dsc);
-    if (dsc == &g_sysMemDsc) {
-        std::free(block);
-        return DmiErrNone;
-    }
-    return dsc->release(block, dsc->context);
+    if (dsc == &g_sysMemDsc) return release(block, SysHeap{});
+    return release(block, DscHeap{dsc});
 }
 
 // Hidden twins of exported functions that the library itself calls: the

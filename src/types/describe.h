@@ -71,7 +71,8 @@ struct CopyOrder<DmiRowRequest> {
 // what the union's clear reported.
 template <>
 struct Ops<DmiAttributeData> : RecordOps<DmiAttributeData> {
-    static DmiStatus clear(DmiAttributeData *rec, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus clear(DmiAttributeData *rec, H dsc) noexcept {
         return Ops<DmiDataUnion>::clear(&rec->data, dsc);
     }
 };
@@ -106,7 +107,8 @@ template <>
 struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
     // Fields in table order; a null text leaves its field null. The first
     // string that cannot be made ends the sequence.
-    static DmiNodeAddress *make(const Text (&texts)[kNodeTexts], DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    template <class H>
+    static DmiNodeAddress *make(const Text (&texts)[kNodeTexts], H dsc, DmiStatus *status) noexcept {
         DmiStatus st = kNone;
         auto *rec = RecordOps<DmiNodeAddress>::make(dsc, &st);
         if (rec) {
@@ -123,27 +125,31 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
         if (!str || !str->body) return {nullptr, false, 0};
         return {str->body, true, str->size};
     }
-    static DmiNodeAddress *makeFor(const DmiNodeAddress *src, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    template <class H>
+    static DmiNodeAddress *makeFor(const DmiNodeAddress *src, H dsc, DmiStatus *status) noexcept {
         Text texts[kNodeTexts];
         textsOf(src, texts, NodeTexts{});
         return make(texts, dsc, status);
     }
-    static DmiStatus fill(DmiNodeAddress *, const DmiNodeAddress *, DmiMemDsc *) noexcept { return kNone; }
-    static DmiStatus dup(DmiNodeAddress **result, const DmiNodeAddress *src, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus fill(DmiNodeAddress *, const DmiNodeAddress *, H) noexcept { return kNone; }
+    template <class H>
+    static DmiStatus dup(DmiNodeAddress **result, const DmiNodeAddress *src, H dsc) noexcept {
         return detail::dup(result, src, dsc);
     }
 
 private:
     // One string per text, left to right; false ends the fold at the first
     // one that could not be made.
-    static bool makeString(DmiString *&field, const Text &text, DmiMemDsc *dsc, DmiStatus *st) noexcept {
+    template <class H>
+    static bool makeString(DmiString *&field, const Text &text, H dsc, DmiStatus *st) noexcept {
         if (!text.bytes) return true;
         const uint64_t length = text.length();
         field = newString(text.bytes, length, length + 1, dsc, st);
         return field != nullptr;
     }
-    template <auto... M>
-    static void makeStrings(DmiNodeAddress *rec, const Text (&texts)[kNodeTexts], DmiMemDsc *dsc, DmiStatus *st,
+    template <auto... M, class H>
+    static void makeStrings(DmiNodeAddress *rec, const Text (&texts)[kNodeTexts], H dsc, DmiStatus *st,
                             Fields<M...>) noexcept {
         std::size_t i = 0;
         static_cast<void>((makeString(rec->*M, texts[i++], dsc, st) && ...));

@@ -47,8 +47,19 @@ using FieldOf = typename MemberOf<decltype(M)>::Field;
 // reporting success (an allocator that broke its contract) counts as out of
 // memory, so the result place never holds null after DmiErrNone for a
 // non-null source.
-template <class T>
-DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept {
+//
+// The failure half stays out of line, so that the leaves can take the rest
+// inline (dupInline) into the loops that copy them, with no call, frame or
+// register saves per string.
+template <class T, class H>
+[[gnu::noinline, gnu::cold]] DmiStatus dupFailed(T **result, T *rec, DmiStatus st, H dsc) noexcept {
+    Ops<T>::destroy(rec, dsc);
+    *result = nullptr;
+    return st;
+}
+
+template <class T, class H>
+TESSREL_INLINE DmiStatus dupInline(T **result, const T *src, H dsc) noexcept {
     if (!src) {
         *result = nullptr;
         return kNone;
@@ -62,21 +73,31 @@ DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept {
             return kNone;
         }
     }
-    Ops<T>::destroy(rec, dsc);
-    *result = nullptr;
-    return st;
+    return dupFailed(result, rec, st, dsc);
+}
+
+template <class T, class H>
+DmiStatus dup(T **result, const T *src, H dsc) noexcept {
+    return dupInline(result, src, dsc);
+}
+
+// The function that treeOp runs, from one over the heap: the heap that its
+// descriptor stands for is told apart once for the whole operation.
+template <class F>
+TESSREL_INLINE auto heapOp(F f) noexcept {
+    return [f](DmiMemDsc *dsc) { return onHeap(dsc, f); };
 }
 
 // The destructor of every type that has a clear: the clear, then the
 // record's own block, whose release is what it reports.
-template <class T>
-DmiStatus clearAndRelease(T *rec, DmiMemDsc *dsc) noexcept {
+template <class T, class H>
+DmiStatus clearAndRelease(T *rec, H dsc) noexcept {
     if (rec) Ops<T>::clear(rec, dsc);
     return release(rec, dsc);
 }
 
-template <auto M, class T>
-void releaseField(T *rec, DmiMemDsc *dsc) noexcept {
+template <auto M, class T, class H>
+void releaseField(T *rec, H dsc) noexcept {
     using F = FieldOf<M>;
     static_assert(std::is_pointer_v<F> || std::is_class_v<F>, "only owning fields are released");
     if constexpr (std::is_pointer_v<F>)
@@ -85,8 +106,8 @@ void releaseField(T *rec, DmiMemDsc *dsc) noexcept {
         Ops<F>::clear(&(rec->*M), dsc);
 }
 
-template <auto M, class T>
-DmiStatus copyField(T *dst, const T *src, DmiMemDsc *dsc) noexcept {
+template <auto M, class T, class H>
+TESSREL_INLINE DmiStatus copyField(T *dst, const T *src, H dsc) noexcept {
     using F = FieldOf<M>;
     if constexpr (std::is_pointer_v<F>) {
         return Ops<std::remove_pointer_t<F>>::dup(&(dst->*M), src->*M, dsc);
@@ -98,14 +119,14 @@ DmiStatus copyField(T *dst, const T *src, DmiMemDsc *dsc) noexcept {
     }
 }
 
-template <class T, auto... M>
-void releaseFields(T *rec, DmiMemDsc *dsc, Fields<M...>) noexcept {
+template <class T, auto... M, class H>
+void releaseFields(T *rec, H dsc, Fields<M...>) noexcept {
     (releaseField<M>(rec, dsc), ...);
 }
 
 // Runs the steps in order and stops at the first that fails.
-template <class T, auto... M>
-DmiStatus copyFields(T *dst, const T *src, DmiMemDsc *dsc, Fields<M...>) noexcept {
+template <class T, auto... M, class H>
+TESSREL_INLINE DmiStatus copyFields(T *dst, const T *src, H dsc, Fields<M...>) noexcept {
     DmiStatus st = kNone;
     static_cast<void>((((st = copyField<M>(dst, src, dsc)) == kNone) && ...));
     return st;
@@ -114,23 +135,30 @@ DmiStatus copyFields(T *dst, const T *src, DmiMemDsc *dsc, Fields<M...>) noexcep
 // A fixed record: one zero-filled block with owned fields.
 template <class T>
 struct RecordOps {
-    static T *make(DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    template <class H>
+    static T *make(H dsc, DmiStatus *status) noexcept {
         return static_cast<T *>(allocZeroed(sizeof(T), dsc, status));
     }
-    static T *makeFor(const T *, DmiMemDsc *dsc, DmiStatus *status) noexcept { return Ops<T>::make(dsc, status); }
-    static DmiStatus clear(T *rec, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static T *makeFor(const T *, H dsc, DmiStatus *status) noexcept { return Ops<T>::make(dsc, status); }
+    template <class H>
+    static DmiStatus clear(T *rec, H dsc) noexcept {
         releaseFields(rec, dsc, typename Desc<T>::Owned{});
         std::memset(static_cast<void *>(rec), 0, sizeof(T));
         return kNone;
     }
-    static DmiStatus destroy(T *rec, DmiMemDsc *dsc) noexcept { return clearAndRelease(rec, dsc); }
-    static DmiStatus copy(T *dst, const T *src, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus destroy(T *rec, H dsc) noexcept { return clearAndRelease(rec, dsc); }
+    template <class H>
+    TESSREL_INLINE static DmiStatus copy(T *dst, const T *src, H dsc) noexcept {
         DmiStatus st = copyFields(dst, src, dsc, typename Desc<T>::Copy{});
         if (st != kNone) Ops<T>::clear(dst, dsc);
         return st;
     }
-    static DmiStatus fill(T *dst, const T *src, DmiMemDsc *dsc) noexcept { return Ops<T>::copy(dst, src, dsc); }
-    static DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept { return detail::dup(result, src, dsc); }
+    template <class H>
+    static DmiStatus fill(T *dst, const T *src, H dsc) noexcept { return Ops<T>::copy(dst, src, dsc); }
+    template <class H>
+    static DmiStatus dup(T **result, const T *src, H dsc) noexcept { return detail::dup(result, src, dsc); }
 };
 
 // A counted list: a list record and one array of `count` elements, held
@@ -140,25 +168,22 @@ struct ListOps {
     using E = std::remove_pointer_t<decltype(L::list)>;
     static constexpr bool kOwnsElements = !std::is_arithmetic_v<E>;
 
-    static L *make(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        // An array the 32-bit byte count cannot express would hold fewer
-        // elements than `count`: refuse it before allocating anything.
-        if (refuseSize(uint64_t{count} * sizeof(E), status)) return nullptr;
-        auto *list = static_cast<L *>(allocZeroed(sizeof(L), dsc, status));
-        if (!list) return nullptr;
-        list->count = count;
-        list->list = static_cast<E *>(allocZeroed(count * uint32_t{sizeof(E)}, dsc, status));
-        if (!list->list) {
-            release(list, dsc);
-            return nullptr;
-        }
+    template <class H>
+    static L *make(uint32_t count, H dsc, DmiStatus *status) noexcept {
+        return makeList<true>(count, dsc, status);
+    }
+    // A duplicate's array is not zero-filled: its fill writes every element
+    // whole. One handed out with a failing status is destroyed unfilled, so
+    // it is zero-filled as before.
+    template <class H>
+    static L *makeFor(const L *src, H dsc, DmiStatus *status) noexcept {
+        L *list = makeList<false>(src->count, dsc, status);
+        if (list && *status != kNone) std::memset(static_cast<void *>(list->list), 0, size_t{list->count} * sizeof(E));
         return list;
     }
-    static L *makeFor(const L *src, DmiMemDsc *dsc, DmiStatus *status) noexcept {
-        return make(src->count, dsc, status);
-    }
 
-    static void clearElement(E &e, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static void clearElement(E &e, H dsc) noexcept {
         if constexpr (std::is_pointer_v<E>) {
             Ops<std::remove_pointer_t<E>>::destroy(e, dsc);
             e = nullptr;
@@ -166,7 +191,8 @@ struct ListOps {
             Ops<E>::clear(&e, dsc);
         }
     }
-    static DmiStatus copyElement(E &dst, const E &src, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    TESSREL_INLINE static DmiStatus copyElement(E &dst, const E &src, H dsc) noexcept {
         if constexpr (std::is_pointer_v<E>)
             return Ops<std::remove_pointer_t<E>>::dup(&dst, src, dsc);
         else
@@ -174,14 +200,16 @@ struct ListOps {
     }
 
     // Keeps count and array; every element is left empty.
-    static DmiStatus clear(L *list, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus clear(L *list, H dsc) noexcept {
         static_assert(kOwnsElements, "lists of numbers have no clear");
         if (!list->list) return kNone;
         for (uint32_t i = 0; i < list->count; ++i) clearElement(list->list[i], dsc);
         return kNone;
     }
 
-    static DmiStatus destroy(L *list, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus destroy(L *list, H dsc) noexcept {
         if constexpr (kOwnsElements) {
             if (list) {
                 clear(list, dsc);
@@ -197,15 +225,21 @@ struct ListOps {
     }
 
     // dst is a ready list: its array holds at least src->count elements.
-    static DmiStatus copy(L *dst, const L *src, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus copy(L *dst, const L *src, H dsc) noexcept {
         dst->count = src->count;
         if constexpr (!kOwnsElements) {
             if (src->count) std::memcpy(dst->list, src->list, size_t{src->count} * sizeof(E));
             return kNone;
         } else {
             // Counts beyond 2^31 - 1 are outside every list copy's contract.
-            for (int32_t i = 0; i < static_cast<int32_t>(src->count); ++i) {
-                DmiStatus st = copyElement(dst->list[i], src->list[i], dsc);
+            // Both arrays and the count are read once: the element copies
+            // call out, and the compiler would reload them after each call.
+            const int32_t count = static_cast<int32_t>(src->count);
+            const E *from = src->list;
+            E *to = dst->list;
+            for (int32_t i = 0; i < count; ++i) {
+                DmiStatus st = copyElement(to[i], from[i], dsc);
                 if (st != kNone) {
                     clear(dst, dsc);
                     return st;
@@ -214,8 +248,51 @@ struct ListOps {
             return kNone;
         }
     }
-    static DmiStatus fill(L *dst, const L *src, DmiMemDsc *dsc) noexcept { return copy(dst, src, dsc); }
-    static DmiStatus dup(L **result, const L *src, DmiMemDsc *dsc) noexcept { return detail::dup(result, src, dsc); }
+    // dst comes from makeFor: a ready list whose array was not zero-filled.
+    // Each element is zeroed just before its copy, and those after a failed
+    // one before the clear: every byte ends, and every release happens, as
+    // with a zero-filled array.
+    template <class H>
+    static DmiStatus fill(L *dst, const L *src, H dsc) noexcept {
+        if constexpr (!kOwnsElements) {
+            return copy(dst, src, dsc);
+        } else {
+            dst->count = src->count;
+            const int32_t count = static_cast<int32_t>(src->count);
+            const E *from = src->list;
+            E *to = dst->list;
+            for (int32_t i = 0; i < count; ++i) {
+                std::memset(static_cast<void *>(&to[i]), 0, sizeof(E));
+                DmiStatus st = copyElement(to[i], from[i], dsc);
+                if (st != kNone) {
+                    std::memset(static_cast<void *>(to + i + 1), 0, size_t(count - i - 1) * sizeof(E));
+                    clear(dst, dsc);
+                    return st;
+                }
+            }
+            return kNone;
+        }
+    }
+    template <class H>
+    static DmiStatus dup(L **result, const L *src, H dsc) noexcept { return detail::dup(result, src, dsc); }
+
+private:
+    template <bool kZeroed, class H>
+    static L *makeList(uint32_t count, H dsc, DmiStatus *status) noexcept {
+        // An array the 32-bit byte count cannot express would hold fewer
+        // elements than `count`: refuse it before allocating anything.
+        if (refuseSize(uint64_t{count} * sizeof(E), status)) return nullptr;
+        auto *list = static_cast<L *>(allocZeroed(sizeof(L), dsc, status));
+        if (!list) return nullptr;
+        list->count = count;
+        const uint32_t bytes = count * uint32_t{sizeof(E)};
+        list->list = static_cast<E *>(kZeroed ? allocZeroed(bytes, dsc, status) : alloc(bytes, dsc, status));
+        if (!list->list) {
+            release(list, dsc);
+            return nullptr;
+        }
+        return list;
+    }
 };
 
 template <class T>

@@ -12,7 +12,8 @@ namespace tessrel::detail {
 // `bytes` and the rest (a terminator) zero. size 0 gives the empty string
 // without reading `bytes`. A size the 32-bit count cannot hold is refused
 // before anything is allocated.
-inline DmiString *newString(const void *bytes, uint64_t copied, uint64_t size, DmiMemDsc *dsc,
+template <Heap H>
+TESSREL_INLINE DmiString *newString(const void *bytes, uint64_t copied, uint64_t size, H dsc,
                             DmiStatus *status) noexcept {
     if (refuseSize(size, status)) return nullptr;
     auto *str = static_cast<DmiString *>(allocZeroed(sizeof(DmiString), dsc, status));
@@ -30,20 +31,32 @@ inline DmiString *newString(const void *bytes, uint64_t copied, uint64_t size, D
     return str;
 }
 
+// The same through a descriptor resolved at each block (and what converts
+// to one, as the tests' instrumented descriptors do).
+inline DmiString *newString(const void *bytes, uint64_t copied, uint64_t size, DmiMemDsc *dsc,
+                            DmiStatus *status) noexcept {
+    return newString<DmiMemDsc *>(bytes, copied, size, dsc, status);
+}
+
 template <>
 struct Ops<DmiString> {
-    static DmiString *makeFor(const DmiString *src, DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    template <class H>
+    TESSREL_INLINE static DmiString *makeFor(const DmiString *src, H dsc, DmiStatus *status) noexcept {
         return newString(src->body, src->size, src->size, dsc, status);
     }
-    static DmiStatus fill(DmiString *, const DmiString *, DmiMemDsc *) noexcept { return kNone; }
-    static DmiStatus clear(DmiString *str, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus fill(DmiString *, const DmiString *, H) noexcept { return kNone; }
+    template <class H>
+    static DmiStatus clear(DmiString *str, H dsc) noexcept {
         release(str->body, dsc);
         str->size = 0;
         str->body = nullptr;
         return kNone;
     }
-    static DmiStatus destroy(DmiString *str, DmiMemDsc *dsc) noexcept { return clearAndRelease(str, dsc); }
-    static DmiStatus copy(DmiString *dst, const DmiString *src, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus destroy(DmiString *str, H dsc) noexcept { return clearAndRelease(str, dsc); }
+    template <class H>
+    static DmiStatus copy(DmiString *dst, const DmiString *src, H dsc) noexcept {
         dst->size = src->size;
         if (dst->size == 0) {
             dst->body = nullptr;
@@ -58,27 +71,40 @@ struct Ops<DmiString> {
         std::memcpy(dst->body, src->body, dst->size);
         return st;
     }
-    static DmiStatus dup(DmiString **result, const DmiString *src, DmiMemDsc *dsc) noexcept {
-        return detail::dup(result, src, dsc);
+    template <class H>
+    TESSREL_INLINE static DmiStatus dup(DmiString **result, const DmiString *src, H dsc) noexcept {
+        return dupInline(result, src, dsc);
     }
 };
 
 // A leaf made empty in one zero-filled block and duplicated by its copy.
 template <class T>
 struct ZeroedLeafOps {
-    static T *make(DmiMemDsc *dsc, DmiStatus *status) noexcept {
+    template <class H>
+    TESSREL_INLINE static T *make(H dsc, DmiStatus *status) noexcept {
         return static_cast<T *>(allocZeroed(sizeof(T), dsc, status));
     }
-    static T *makeFor(const T *, DmiMemDsc *dsc, DmiStatus *status) noexcept { return make(dsc, status); }
-    static DmiStatus fill(T *dst, const T *src, DmiMemDsc *dsc) noexcept { return Ops<T>::copy(dst, src, dsc); }
-    static DmiStatus dup(T **result, const T *src, DmiMemDsc *dsc) noexcept { return detail::dup(result, src, dsc); }
+    template <class H>
+    TESSREL_INLINE static T *makeFor(const T *, H dsc, DmiStatus *status) noexcept {
+        return make(dsc, status);
+    }
+    template <class H>
+    TESSREL_INLINE static DmiStatus fill(T *dst, const T *src, H dsc) noexcept {
+        return Ops<T>::copy(dst, src, dsc);
+    }
+    template <class H>
+    TESSREL_INLINE static DmiStatus dup(T **result, const T *src, H dsc) noexcept {
+        return dupInline(result, src, dsc);
+    }
 };
 
 template <>
 struct Ops<DmiTimestamp> : ZeroedLeafOps<DmiTimestamp> {
     // Owns nothing: no clear.
-    static DmiStatus destroy(DmiTimestamp *ts, DmiMemDsc *dsc) noexcept { return release(ts, dsc); }
-    static DmiStatus copy(DmiTimestamp *dst, const DmiTimestamp *src, DmiMemDsc *) noexcept {
+    template <class H>
+    static DmiStatus destroy(DmiTimestamp *ts, H dsc) noexcept { return release(ts, dsc); }
+    template <class H>
+    static DmiStatus copy(DmiTimestamp *dst, const DmiTimestamp *src, H) noexcept {
         std::memcpy(dst, src, sizeof(DmiTimestamp));
         return kNone;
     }
@@ -87,7 +113,8 @@ struct Ops<DmiTimestamp> : ZeroedLeafOps<DmiTimestamp> {
 template <>
 struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     // Reports the release of the owned value's record.
-    static DmiStatus clear(DmiDataUnion *u, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    static DmiStatus clear(DmiDataUnion *u, H dsc) noexcept {
         DmiStatus st = kNone;
         switch (u->type) {
         case DMI_TYPE_OCTETSTRING:
@@ -98,9 +125,11 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
         std::memset(static_cast<void *>(u), 0, sizeof(DmiDataUnion));
         return st;
     }
-    static DmiStatus destroy(DmiDataUnion *u, DmiMemDsc *dsc) noexcept { return clearAndRelease(u, dsc); }
+    template <class H>
+    static DmiStatus destroy(DmiDataUnion *u, H dsc) noexcept { return clearAndRelease(u, dsc); }
     // dst is empty; on failure it is left all zero, type included.
-    static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, DmiMemDsc *dsc) noexcept {
+    template <class H>
+    TESSREL_INLINE static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, H dsc) noexcept {
         dst->type = src->type;
         DmiStatus st = kNone;
         switch (src->type) {

@@ -11,23 +11,23 @@ extern "C" {
 
 #define TESSREL_FIXED(T)                                                                                \
     Dmi##T *DmiNew##T(DmiMemDsc *dsc, DmiStatus *status) {                                              \
-        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(d, status); });           \
+        return treeOp(dsc, true, heapOp([&](auto d) { return Ops<Dmi##T>::make(d, status); }));           \
     }                                                                                                   \
     DmiStatus DmiFree##T(Dmi##T *rec, DmiMemDsc *dsc) {                                                 \
-        return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(rec, d); }); \
+        return treeOp(dsc, rec != nullptr, heapOp([&](auto d) { return Ops<Dmi##T>::destroy(rec, d); })); \
     }                                                                                                   \
     DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept {                                       \
-        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(rec, d); });             \
+        return treeOp(dsc, true, heapOp([&](auto d) { return Ops<Dmi##T>::clear(rec, d); }));             \
     }
 TESSREL_FIXED_RECORDS(TESSREL_FIXED)
 #undef TESSREL_FIXED
 
 #define TESSREL_LIST(T)                                                                                   \
     Dmi##T *DmiNew##T(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) {                                \
-        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::make(count, d, status); });      \
+        return treeOp(dsc, true, heapOp([&](auto d) { return Ops<Dmi##T>::make(count, d, status); }));      \
     }                                                                                                     \
     DmiStatus DmiFree##T(Dmi##T *list, DmiMemDsc *dsc) {                                                  \
-        return treeOp(dsc, list != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::destroy(list, d); }); \
+        return treeOp(dsc, list != nullptr, heapOp([&](auto d) { return Ops<Dmi##T>::destroy(list, d); })); \
     }
 TESSREL_OWNING_LISTS(TESSREL_LIST)
 TESSREL_NUMBER_LISTS(TESSREL_LIST)
@@ -35,7 +35,7 @@ TESSREL_NUMBER_LISTS(TESSREL_LIST)
 
 #define TESSREL_LIST_CLEAR(T)                                                                \
     DmiStatus DmiClear##T(Dmi##T *list, DmiMemDsc *dsc) noexcept {                           \
-        return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<Dmi##T>::clear(list, d); }); \
+        return treeOp(dsc, true, heapOp([&](auto d) { return Ops<Dmi##T>::clear(list, d); })); \
     }
 TESSREL_OWNING_LISTS(TESSREL_LIST_CLEAR)
 #undef TESSREL_LIST_CLEAR
@@ -43,15 +43,15 @@ TESSREL_OWNING_LISTS(TESSREL_LIST_CLEAR)
 DmiNodeAddress *DmiNewNodeAddress(const char *address, const char *rpc, const char *transport, DmiMemDsc *dsc,
                                   DmiStatus *status) {
     const Text texts[3] = {{address, false, 0}, {rpc, false, 0}, {transport, false, 0}};
-    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::make(texts, d, status); });
+    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiNodeAddress>::make(texts, d, status); }));
 }
 
 DmiStatus DmiFreeNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) {
-    return treeOp(dsc, rec != nullptr, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::destroy(rec, d); });
+    return treeOp(dsc, rec != nullptr, heapOp([&](auto d) { return Ops<DmiNodeAddress>::destroy(rec, d); }));
 }
 
 DmiStatus DmiClearNodeAddress(DmiNodeAddress *rec, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, true, [&](DmiMemDsc *d) { return Ops<DmiNodeAddress>::clear(rec, d); });
+    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiNodeAddress>::clear(rec, d); }));
 }
 
 }  // extern "C"

@@ -26,8 +26,8 @@
 // DmiCopy<T> and DmiDup<T> over Ops<DmiT>.
 #define TESSREL_DEFINE_COPY(T)                                                                                   \
     DmiStatus DmiCopy##T(Dmi##T *dst, const Dmi##T *src, DmiMemDsc *dsc) {                                       \
-        return treeOp(dsc, copyTouches<Dmi##T>(), [&](DmiMemDsc *d) { return Ops<Dmi##T>::copy(dst, src, d); }); \
+        return treeOp(dsc, copyTouches<Dmi##T>(), heapOp([&](auto d) { return Ops<Dmi##T>::copy(dst, src, d); })); \
     }                                                                                                            \
     DmiStatus DmiDup##T(Dmi##T **result, const Dmi##T *src, DmiMemDsc *dsc) {                                    \
-        return treeOp(dsc, src != nullptr, [&](DmiMemDsc *d) { return Ops<Dmi##T>::dup(result, src, d); });      \
+        return treeOp(dsc, src != nullptr, heapOp([&](auto d) { return Ops<Dmi##T>::dup(result, src, d); }));      \
     }
