@@ -227,26 +227,7 @@ struct ListOps {
     // dst is a ready list: its array holds at least src->count elements.
     template <class H>
     static DmiStatus copy(L *dst, const L *src, H dsc) noexcept {
-        dst->count = src->count;
-        if constexpr (!kOwnsElements) {
-            if (src->count) std::memcpy(dst->list, src->list, size_t{src->count} * sizeof(E));
-            return kNone;
-        } else {
-            // Counts beyond 2^31 - 1 are outside every list copy's contract.
-            // Both arrays and the count are read once: the element copies
-            // call out, and the compiler would reload them after each call.
-            const int32_t count = static_cast<int32_t>(src->count);
-            const E *from = src->list;
-            E *to = dst->list;
-            for (int32_t i = 0; i < count; ++i) {
-                DmiStatus st = copyElement(to[i], from[i], dsc);
-                if (st != kNone) {
-                    clear(dst, dsc);
-                    return st;
-                }
-            }
-            return kNone;
-        }
+        return copyElements<false>(dst, src, dsc);
     }
     // dst comes from makeFor: a ready list whose array was not zero-filled.
     // Each element is zeroed just before its copy, and those after a failed
@@ -254,18 +235,32 @@ struct ListOps {
     // with a zero-filled array.
     template <class H>
     static DmiStatus fill(L *dst, const L *src, H dsc) noexcept {
+        return copyElements<true>(dst, src, dsc);
+    }
+    template <class H>
+    static DmiStatus dup(L **result, const L *src, H dsc) noexcept { return detail::dup(result, src, dsc); }
+
+private:
+    template <bool kZeroFirst, class H>
+    static DmiStatus copyElements(L *dst, const L *src, H dsc) noexcept {
+        dst->count = src->count;
         if constexpr (!kOwnsElements) {
-            return copy(dst, src, dsc);
+            if (src->count) std::memcpy(dst->list, src->list, size_t{src->count} * sizeof(E));
+            return kNone;
         } else {
-            dst->count = src->count;
+            // Counts beyond 2^31 - 1 are outside every list copy's contract.
+            // The arrays and the count are read once (the element copies
+            // call out: the compiler would reload them after each call), and
+            // walked by pointer, which keeps one register fewer across calls.
             const int32_t count = static_cast<int32_t>(src->count);
             const E *from = src->list;
-            E *to = dst->list;
-            for (int32_t i = 0; i < count; ++i) {
-                std::memset(static_cast<void *>(&to[i]), 0, sizeof(E));
-                DmiStatus st = copyElement(to[i], from[i], dsc);
+            const E *const end = count > 0 ? from + count : from;
+            for (E *to = dst->list; from != end; ++from, ++to) {
+                if constexpr (kZeroFirst) std::memset(static_cast<void *>(to), 0, sizeof(E));
+                DmiStatus st = copyElement(*to, *from, dsc);
                 if (st != kNone) {
-                    std::memset(static_cast<void *>(to + i + 1), 0, size_t(count - i - 1) * sizeof(E));
+                    if constexpr (kZeroFirst)
+                        std::memset(static_cast<void *>(to + 1), 0, size_t(end - from - 1) * sizeof(E));
                     clear(dst, dsc);
                     return st;
                 }
@@ -273,10 +268,7 @@ struct ListOps {
             return kNone;
         }
     }
-    template <class H>
-    static DmiStatus dup(L **result, const L *src, H dsc) noexcept { return detail::dup(result, src, dsc); }
 
-private:
     template <bool kZeroed, class H>
     static L *makeList(uint32_t count, H dsc, DmiStatus *status) noexcept {
         // An array the 32-bit byte count cannot express would hold fewer
