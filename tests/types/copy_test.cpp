@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <set>
 #include <vector>
@@ -276,6 +277,39 @@ TEST(Dup, AttributeValuesOfCountZero) {
     DmiFreeAttributeValues(dup, rec);
     DmiFreeAttributeValues(src, rec);
 }
+
+// A duplicate's element array is zeroed element by element as it is filled,
+// not as a whole: the gaps between an element's fields are still zero, not
+// the 0xA5 bytes the descriptor handed out.
+template <class L>
+void expectGapZero(size_t from, size_t to) {
+    RecordingDsc rec;
+    L *src = TreeBuilder(rec).build<L>();
+    L *dup = nullptr;
+    ASSERT_EQ(Api<L>::dup(&dup, src, rec), DmiErrNone);
+    ASSERT_GT(dup->count, 0u);
+    for (uint32_t i = 0; i < dup->count; ++i)
+        EXPECT_TRUE(allZero(reinterpret_cast<const char *>(&dup->list[i]) + from, to - from))
+            << Api<L>::name << " element " << i << ", bytes " << from << " to " << to;
+    Api<L>::free(dup, rec);
+    Api<L>::free(src, rec);
+}
+// The bytes after field a up to field b (or to the element's end).
+#define TESSREL_GAP(L, E, a, b) expectGapZero<L>(offsetof(E, a) + sizeof(E::a), offsetof(E, b))
+#define TESSREL_TAIL(L, E, a) expectGapZero<L>(offsetof(E, a) + sizeof(E::a), sizeof(E))
+
+TEST(Dup, GapsInsideElementsStayZero) {
+    TESSREL_GAP(DmiAttributeValues, DmiAttributeData, id, data);
+    TESSREL_TAIL(DmiEnumList, DmiEnumInfo, value);
+    TESSREL_GAP(DmiAttributeList, DmiAttributeInfo, id, name);
+    TESSREL_GAP(DmiGroupList, DmiGroupInfo, id, name);
+    TESSREL_TAIL(DmiComponentList, DmiComponentInfo, exactMatch);
+    TESSREL_GAP(DmiFileDataList, DmiFileDataInfo, fileType, fileData);
+    TESSREL_GAP(DmiClassNameList, DmiClassNameInfo, id, className);
+    TESSREL_GAP(DmiMultiRowRequest, DmiRowRequest, requestMode, keyList);
+}
+#undef TESSREL_GAP
+#undef TESSREL_TAIL
 
 // A union copies its type code and only the bytes of its value: the rest of
 // a duplicate's value area stays zero, whatever the source held there.
