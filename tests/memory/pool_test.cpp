@@ -861,4 +861,33 @@ TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
     Api<T>::free(src, sys);
 }
 
+// Each block of a duplicate through the system descriptor is one malloc of
+// its size, as DmiSysAlloc makes it, and its zero fill is the library's own:
+// a malloc and the fill after it must not be folded into a calloc, a heap
+// call the descriptor never makes (and that this hook does not see).
+template <class T>
+class SystemHeap : public ::testing::Test {};
+TYPED_TEST_SUITE(SystemHeap, tessrel::test::CompositeTypes, tessrel::test::TypeNames);
+
+TYPED_TEST(SystemHeap, DuplicateBlocksAreMallocsOfTheirSizes) {
+    REQUIRE_HEAP_HOOK();
+    using T = TypeParam;
+    using tessrel::test::Api;
+    DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
+    RecordingDsc rec;
+    T *src = tessrel::test::TreeBuilder(rec).build<T>();
+    ASSERT_NE(src, nullptr);
+    T *dup = nullptr;
+    DmiStatus st;
+    {
+        heap::Watch watch;
+        st = Api<T>::dup(&dup, src, sys);
+    }
+    ASSERT_EQ(st, DmiErrNone);
+    ASSERT_NE(dup, nullptr);
+    EXPECT_EQ(heap::g_log.requests, tessrel::test::blocksOf(dup).size());
+    Api<T>::free(dup, sys);
+    Api<T>::free(src, rec);
+}
+
 }  // namespace
