@@ -112,21 +112,18 @@ private:
 // too, takes the word. So a pool shared between threads pays once, and
 // a pool kept by its maker never.
 //
-// The owner marks `busy` and then reads `biased`; the revoker clears
-// `biased`, fences every thread of the process, then waits for `busy` to
+// The owner marks `busy` and then reads `owner` again; the revoker clears
+// `owner`, fences every thread of the process, then waits for `busy` to
 // clear. The fence stands in for the owner's missing store-load fence:
 // either the owner's mark is visible to the revoker after it, or the
-// owner's read sees the revocation. fork() stops every owner the same way,
-// with g_stopOwners (posix.cpp), without revoking.
+// owner's read sees the revocation. fork() sets every owner aside the same
+// way, and puts it back afterwards (posix.cpp).
 struct PoolLock {
     Lock word;
-    std::atomic<uint32_t> busy{0};    // the owner is inside a fast hold
-    std::atomic<uint32_t> biased{0};  // the owner may take fast holds
-    uintptr_t owner = 0;              // threadSelf() of the maker
+    std::atomic<uint32_t> busy{0};     // the owner is inside a fast hold
+    std::atomic<uintptr_t> owner{0};   // threadSelf() of the maker; 0 once revoked
+    uintptr_t setAside = 0;            // the owner while fork() holds the pool
 };
-
-// Nonzero while fork() holds every pool (posix.cpp); always 0 on Windows.
-extern std::atomic<uint32_t> g_stopOwners;
 
 // The calling thread's identity, unique among live threads: the address of
 // its thread control block, one load where the ABI puts it there.
@@ -148,29 +145,28 @@ inline uintptr_t threadSelf() noexcept {
 }
 
 // Whether processFence works here (Linux membarrier, registered at load;
-// Windows FlushProcessWriteBuffers). Without it a pool is made unbiased.
+// Windows FlushProcessWriteBuffers). Without it a pool has no owner.
 bool processFenceReady() noexcept;
 // A full memory barrier on every running thread of the process.
 void processFence() noexcept;
 
 inline void poolLockInit(PoolLock &lock) noexcept {
-    lock.owner = threadSelf();
-    lock.biased.store(processFenceReady() ? 1 : 0, std::memory_order_relaxed);
+    lock.owner.store(processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
 }
 
 // The owner's way out of a fast hold; a revoker or fork() may wait for it.
 inline void ownerLeave(PoolLock &lock) noexcept {
     lock.busy.store(0, std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (!lock.biased.load(std::memory_order_relaxed) || g_stopOwners.load(std::memory_order_relaxed))
-        wordWake(lock.busy, true);
+    if (lock.owner.load(std::memory_order_relaxed) != threadSelf()) wordWake(lock.busy, true);
 }
 
 inline bool ownerEnter(PoolLock &lock) noexcept {
-    if (lock.owner != threadSelf() || !lock.biased.load(std::memory_order_relaxed)) return false;
+    const uintptr_t self = threadSelf();
+    if (lock.owner.load(std::memory_order_relaxed) != self) return false;
     lock.busy.store(1, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);  // a revoker's processFence is the fence
-    if (lock.biased.load(std::memory_order_acquire) && !g_stopOwners.load(std::memory_order_acquire)) return true;
+    if (lock.owner.load(std::memory_order_acquire) == self) return true;
     ownerLeave(lock);
     return false;
 }
@@ -187,12 +183,13 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
 }
 
 // The word, and the revocation when a thread other than the owner finds
-// the pool biased. `revoke` false leaves the owner its fast path: for a
+// the pool still owned. `revoke` false leaves the owner its fast path: for a
 // pool's destruction, which nobody else may use meanwhile.
 [[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool revoke) noexcept {
     lockEnter(lock.word);
-    if (revoke && lock.biased.load(std::memory_order_relaxed) && lock.owner != threadSelf()) {
-        lock.biased.store(0, std::memory_order_relaxed);
+    const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
+    if (revoke && owner && owner != threadSelf()) {
+        lock.owner.store(0, std::memory_order_relaxed);
         processFence();
         ownerWait(lock);
     }

@@ -123,32 +123,43 @@ void eachTracked(Shard &shard, Visit visit) noexcept {
         visit(*reinterpret_cast<ForkLink *>(n)->lock);
 }
 
-// Owners are stopped once for all pools (one fence), then each pool's word
-// is taken and its owner's hold waited for; an owner that comes meanwhile
-// waits for the word, which keeps its pool's fast path.
+// Each pool's word is taken, so that no revocation is under way, and its
+// owner set aside; one fence for all, then each owner's hold is waited for.
+// An owner that comes meanwhile waits for the word; it finds its fast path
+// again afterwards.
 void forkPrepare() {
     for (Shard &s : g_shards) lockEnter(s.lock);
-    g_stopOwners.store(1, std::memory_order_relaxed);
-    if (g_fenceReady) processFence();
     for (Shard &s : g_shards)
         eachTracked(s, [](PoolLock &l) {
             lockEnter(l.word);
-            ownerWait(l);
+            l.setAside = l.owner.load(std::memory_order_relaxed);
+            l.owner.store(0, std::memory_order_relaxed);
         });
+    if (g_fenceReady) processFence();
+    for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { ownerWait(l); });
     parkingPrepare();
 }
 void forkParent() {
     parkingParent();
-    g_stopOwners.store(0, std::memory_order_relaxed);
-    for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { lockLeave(l.word); });
+    for (Shard &s : g_shards)
+        eachTracked(s, [](PoolLock &l) {
+            l.owner.store(l.setAside, std::memory_order_relaxed);
+            lockLeave(l.word);
+        });
     for (Shard &s : g_shards) lockLeave(s.lock);
 }
 // The child's only thread is the one that took every lock: free them
-// outright; nobody sleeps on them here.
+// outright; nobody sleeps on them here. An owner that has no thread in the
+// child keeps its pools, harmlessly: no thread of the child matches it but
+// one that the child's C library gives its thread control block later, and
+// then that thread is the one owner.
 void forkChild() {
     parkingChild();
-    g_stopOwners.store(0, std::memory_order_relaxed);
-    for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { l.word.word.store(0, std::memory_order_relaxed); });
+    for (Shard &s : g_shards)
+        eachTracked(s, [](PoolLock &l) {
+            l.owner.store(l.setAside, std::memory_order_relaxed);
+            l.word.word.store(0, std::memory_order_relaxed);
+        });
     for (Shard &s : g_shards) s.lock.word.store(0, std::memory_order_relaxed);
 }
 // glibc forgets a shared object's handlers when it is unloaded, and a new
@@ -194,8 +205,6 @@ __attribute__((destructor)) void moduleUnload() {
 }
 
 }  // namespace
-
-constinit std::atomic<uint32_t> g_stopOwners{0};
 
 #if defined(TESSREL_FUTEX)
 void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept { futex(word, FUTEX_WAIT_PRIVATE, value); }

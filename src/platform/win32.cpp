@@ -73,8 +73,6 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
     WakeAllConditionVariable(&p.wake);
 }
 
-// No fork: owners are never stopped.
-constinit std::atomic<uint32_t> g_stopOwners{0};
 // KERNEL32's asymmetric fence: an interrupt on every processor that runs a
 // thread of the process.
 bool processFenceReady() noexcept { return true; }

@@ -128,7 +128,7 @@ TEST(PoolLock, OwnerAndOthersExcludeEachOther) {
         owner.join();
         other.join();
         EXPECT_EQ(counter, uint64_t{kOwnerHolds} + kOtherHolds) << "round " << round;
-        EXPECT_EQ(lock.biased.load(), 0u) << "another thread used the lock and left the owner its fast path";
+        EXPECT_EQ(lock.owner.load(), 0u) << "another thread used the lock and left the owner its fast path";
     }
 }
 
@@ -140,10 +140,10 @@ TEST(PoolLock, OwnerAloneAndDestructionKeepTheFastPath) {
     if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
     for (int i = 0; i < 1000; ++i) PoolGuard guard(lock);
     std::thread([&] { PoolGuard guard(lock, false); }).join();
-    EXPECT_EQ(lock.biased.load(), 1u);
+    EXPECT_EQ(lock.owner.load(), threadSelf());
     EXPECT_EQ(lock.word.word.load(), 0u);
     std::thread([&] { PoolGuard guard(lock); }).join();
-    EXPECT_EQ(lock.biased.load(), 0u);
+    EXPECT_EQ(lock.owner.load(), 0u);
 }
 
 }  // namespace
