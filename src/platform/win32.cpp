@@ -77,7 +77,8 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
 // thread of the process.
 bool processFenceReady() noexcept { return true; }
 void processFence() noexcept { FlushProcessWriteBuffers(); }
-uintptr_t threadSelfCall() noexcept { return reinterpret_cast<uintptr_t>(NtCurrentTeb()); }
+// Where threadSelf has no inline read of the TEB.
+uintptr_t threadSelfCall() noexcept { return GetCurrentThreadId(); }
 // ------------------------------------------------------------ end of lock
 
 // TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.
