@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "floor.hpp"
 #include "reference_tree.h"
@@ -284,7 +285,7 @@ void pairNull() {
     benchmark::DoNotOptimize(p);
     DmiFree(p, nullptr);
 }
-void pairPool() {
+void pairSharedPool() {
     DmiStatus st;
     void *p = DmiPoolAlloc(32, g_pool, &st);
     benchmark::DoNotOptimize(p);
@@ -297,10 +298,25 @@ void pairs(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A pool that the running thread made, as a thread's own pool is used.
+void pairsOwnPool(benchmark::State &state) {
+    DmiPool pool = DmiCreatePool();
+    check(pool != nullptr);
+    for (auto _ : state) {
+        DmiStatus st;
+        void *p = DmiPoolAlloc(32, pool, &st);
+        benchmark::DoNotOptimize(p);
+        DmiPoolFree(p, pool);
+    }
+    DmiDestroyPool(pool);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(pairs<pairMalloc>)->Name("Alloc32/malloc");
 BENCHMARK(pairs<pairNamed>)->Name("Alloc32/named");
 BENCHMARK(pairs<pairNull>)->Name("Alloc32/null");
-BENCHMARK(pairs<pairPool>)->Name("Alloc32/pool");
+BENCHMARK(pairsOwnPool)->Name("Alloc32/pool");
+BENCHMARK(pairs<pairSharedPool>)->Name("Alloc32/shared_pool");
 
 // Threads/<path>/threads:N: every thread allocates and releases 32-byte
 // blocks in a ring of 8 (each step releases the oldest of its 8 live
@@ -381,8 +397,11 @@ int main(int argc, char **argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
     g_sys = DmiGetSysMemDsc(nullptr);
+    // The shared pool is one that threads share from the start: another
+    // thread's first use has taken its maker's fast path away.
     g_pool = DmiCreatePool();
     if (!g_pool) return 1;
+    std::thread([] { DmiPoolFree(DmiPoolAlloc(32, g_pool, nullptr), g_pool); }).join();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -16,7 +16,8 @@ TREE_PATHS = [
     ("apr", "APR pool: same blocks, one apr_pool_destroy"),
 ]
 PAIRS = [("malloc", "malloc + free"), ("named", "DmiAlloc + DmiFree, named"),
-         ("null", "DmiAlloc + DmiFree, null"), ("pool", "DmiPoolAlloc + DmiPoolFree")]
+         ("null", "DmiAlloc + DmiFree, null"), ("pool", "DmiPoolAlloc + DmiPoolFree, the thread's own pool"),
+         ("shared_pool", "DmiPoolAlloc + DmiPoolFree, a shared pool")]
 THREADS = [("malloc", "malloc + free"), ("null", "DmiAlloc + DmiFree, null"),
            ("own_pool", "DmiPoolAlloc + DmiPoolFree, a pool per thread"),
            ("shared_pool", "DmiPoolAlloc + DmiPoolFree, one shared pool")]

@@ -16,6 +16,12 @@
 // they touch one shard of the fork registry (platform.h), which keeps every
 // pool's lock sound in a child of fork().
 //
+// The thread that made a pool takes its lock without an atomic instruction
+// until another thread first uses the pool (platform.h, PoolLock): a
+// 32-byte pair on a thread's own pool went from 38.8 to 12.4 ns (malloc +
+// free: 7.2 and 5.9 ns in the same runs), and 8 threads each on its own
+// pool from 0.30 to 0.63 times malloc's throughput (bench/bench.cpp).
+//
 // A tree operation through the pool's own descriptor holds the lock once per
 // batch, not once per block (memory/batch.h). Measured on the reference
 // tree's duplicate of 1,000 rows with callgrind, the heap calls and the
@@ -44,7 +50,7 @@ constexpr size_t kLine = 64;
 // has a line of its own.
 struct alignas(kLine) PoolRecord {
     ListNode blocks;  // first: the handle is its address
-    platform::Lock lock;
+    platform::PoolLock lock;
     void *allocation;  // what the heap returned, for its release
     const DmiMemDsc *descriptor;  // the one DmiCreatePoolMemDsc made for it
     platform::ForkLink fork;  // a line of its own where there is fork()
@@ -88,6 +94,7 @@ DmiPool createPool() noexcept {
     auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kLine - 1) & ~uintptr_t{kLine - 1});
     new (r) PoolRecord{};
     r->blocks.next = r->blocks.prev = &r->blocks;
+    platform::poolLockInit(r->lock);
     r->allocation = raw;
     platform::forkTrack(r->fork, r->lock);
     return r;
@@ -99,11 +106,12 @@ DmiStatus destroyPool(DmiPool pool) noexcept {
     platform::forkUntrack(r->fork);
     // Nobody else may use a pool that is being destroyed; one hold of its
     // lock still orders every other thread's last change of the links before
-    // the walk. The blocks then go back to the heap outside any lock, oldest
+    // the walk. It leaves the maker's fast path alone: a pool handed to
+    // another thread for its destruction pays no fence. The blocks then go back to the heap outside any lock, oldest
     // first; the links die with the pool, so none is undone.
     ListNode *n;
     {
-        platform::LockGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock, false);
         n = r->blocks.next;
     }
     while (n != &r->blocks) {
@@ -119,7 +127,7 @@ void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
     ListNode *node = newBlock(size);
     if (node) {
         PoolRecord *r = recordOf(pool);
-        platform::LockGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock);
         ListAddTail(&r->blocks, node);
     }
     if (status) *status = node ? DmiErrNone : DmiErrOutOfMemory;
@@ -131,7 +139,7 @@ DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     ListNode *node = header(block);
     {
         PoolRecord *r = recordOf(pool);
-        platform::LockGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock);
         ListRemove(&r->blocks, node);
     }
     std::free(node);
@@ -172,7 +180,7 @@ DmiStatus PoolBatch::release(void *block, void *context) noexcept {
 void PoolBatch::settle(bool link) noexcept {
     PoolRecord *r = recordOf(pool_);
     {
-        platform::LockGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock);
         // The blocks go back to the heap next: their own links stay as they are.
         for (uint32_t i = 0; i < released_; ++i) {
             ListNode *n = gone_[i];
@@ -222,7 +230,7 @@ void *DmiGetFirstPoolBlock(DmiPool pool, DmiStatus *status) {
     PoolRecord *r = recordOf(pool);
     ListNode *node;
     {
-        platform::LockGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock);
         node = ListFirst(&r->blocks);
     }
     return enumResult(node, status);
@@ -232,7 +240,7 @@ void *DmiGetNextPoolBlock(void *block, DmiPool pool, DmiStatus *status) {
     PoolRecord *r = recordOf(pool);
     ListNode *node;
     {
-        platform::LockGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock);
         node = ListNext(&r->blocks, header(block));
     }
     return enumResult(node, status);

@@ -27,8 +27,8 @@ namespace tessrel::platform {
 // operation. A waiter spins with exponential backoff and a per-thread
 // jitter, so spinners do not retry in step, for a bounded budget
 // (kSpinBudget pauses, some tens of microseconds), then sleeps until it
-// takes the word: lockSleep waits while the word reads 2 and lockWake wakes
-// such sleepers (a futex on Linux; elsewhere a parking place of a mutex or
+// takes the word: wordWait waits while the word reads 2 and wordWake wakes
+// such a sleeper (a futex on Linux; elsewhere a parking place of a mutex or
 // SRW lock and a condition variable, posix.cpp and win32.cpp). A sleeper
 // is woken, never polls. On the pool benchmark at 1-8 threads this beat
 // glibc's plain and adaptive mutexes, uncontended and contended.
@@ -44,8 +44,12 @@ namespace tessrel::platform {
 struct Lock {
     std::atomic<uint32_t> word{0};
 };
-void lockSleep(Lock &lock) noexcept;
-void lockWake(Lock &lock) noexcept;
+
+// Sleeps while `word` reads `value`; wordWake wakes one sleeper of it, or
+// all. A futex on Linux; elsewhere a parking place of a mutex or SRW lock
+// and a condition variable (posix.cpp and win32.cpp).
+void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept;
+void wordWake(std::atomic<uint32_t> &word, bool all) noexcept;
 
 inline void cpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -73,7 +77,7 @@ inline void cpuRelax() noexcept {
     }
     // Whoever takes the word from here on marks it 2, so that the holder's
     // release wakes the next sleeper.
-    while (lock.word.exchange(2, std::memory_order_acquire) != 0) lockSleep(lock);
+    while (lock.word.exchange(2, std::memory_order_acquire) != 0) wordWait(lock.word, 2);
 }
 
 inline void lockEnter(Lock &lock) noexcept {
@@ -82,7 +86,7 @@ inline void lockEnter(Lock &lock) noexcept {
         lockContended(lock);
 }
 inline void lockLeave(Lock &lock) noexcept {
-    if (lock.word.exchange(0, std::memory_order_release) == 2) lockWake(lock);
+    if (lock.word.exchange(0, std::memory_order_release) == 2) wordWake(lock.word, false);
 }
 
 class LockGuard {
@@ -96,6 +100,120 @@ private:
     Lock &lock_;
 };
 
+// ----------------------------------------------------------- pool lock
+// A pool's lock: the word above, and a fast path for the thread that made
+// the pool, the pool's use per thread (a thread's own slots) that the word
+// alone made 5 times slower than malloc + free for a block's pair: its four
+// locked instructions cost more than the heap calls (bench/bench.cpp
+// Alloc32/pool). The owner's hold is a plain store and two loads on the way
+// in and out, no atomic read-modify-write; the first other thread to enter
+// revokes the fast path for good, under the word, and pays for it with a
+// processFence (some microseconds): afterwards every thread, the owner
+// too, takes the word. So a pool shared between threads pays once, and
+// a pool kept by its maker never.
+//
+// The owner marks `busy` and then reads `owner` again; the revoker clears
+// `owner`, fences every thread of the process, then waits for `busy` to
+// clear. The fence stands in for the owner's missing store-load fence:
+// either the owner's mark is visible to the revoker after it, or the
+// owner's read sees the revocation. fork() sets every owner aside the same
+// way, and puts it back afterwards (posix.cpp).
+struct PoolLock {
+    Lock word;
+    std::atomic<uint32_t> busy{0};     // the owner is inside a fast hold
+    std::atomic<uintptr_t> owner{0};   // threadSelf() of the maker; 0 once revoked
+    uintptr_t setAside = 0;            // the owner while fork() holds the pool
+};
+
+// The calling thread's identity, unique among live threads: the address of
+// its thread control block, one load where the ABI puts it there.
+uintptr_t threadSelfCall() noexcept;
+inline uintptr_t threadSelf() noexcept {
+    uintptr_t self;
+#if defined(_WIN64) && defined(__x86_64__)
+    asm("movq %%gs:0x30, %0" : "=r"(self));  // the TEB's own address
+#elif defined(_WIN32) && defined(__i386__)
+    asm("movl %%fs:0x18, %0" : "=r"(self));
+#elif defined(__linux__) && defined(__x86_64__)
+    asm("movq %%fs:0, %0" : "=r"(self));  // the TLS ABI's thread pointer
+#elif defined(__linux__) && defined(__i386__)
+    asm("movl %%gs:0, %0" : "=r"(self));
+#else
+    self = threadSelfCall();
+#endif
+    return self;
+}
+
+// Whether processFence works here (Linux membarrier, registered at load;
+// Windows FlushProcessWriteBuffers). Without it a pool has no owner.
+bool processFenceReady() noexcept;
+// A full memory barrier on every running thread of the process.
+void processFence() noexcept;
+
+inline void poolLockInit(PoolLock &lock) noexcept {
+    lock.owner.store(processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
+}
+
+// The owner's way out of a fast hold; a revoker or fork() may wait for it.
+inline void ownerLeave(PoolLock &lock) noexcept {
+    lock.busy.store(0, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (lock.owner.load(std::memory_order_relaxed) != threadSelf()) wordWake(lock.busy, true);
+}
+
+inline bool ownerEnter(PoolLock &lock) noexcept {
+    const uintptr_t self = threadSelf();
+    if (lock.owner.load(std::memory_order_relaxed) != self) return false;
+    lock.busy.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // a revoker's processFence is the fence
+    if (lock.owner.load(std::memory_order_acquire) == self) return true;
+    ownerLeave(lock);
+    return false;
+}
+
+// Waits for the owner's fast hold to end: a few stores, unless the owner
+// was preempted inside it, so a short spin and then a sleep.
+[[gnu::noinline]] inline void ownerWait(PoolLock &lock) noexcept {
+    for (uint32_t spent = 0; lock.busy.load(std::memory_order_acquire); ++spent) {
+        if (spent < 1000)
+            cpuRelax();
+        else
+            wordWait(lock.busy, 1);
+    }
+}
+
+// The word, and the revocation when a thread other than the owner finds
+// the pool still owned. `revoke` false leaves the owner its fast path: for a
+// pool's destruction, which nobody else may use meanwhile.
+[[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool revoke) noexcept {
+    lockEnter(lock.word);
+    const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
+    if (revoke && owner && owner != threadSelf()) {
+        lock.owner.store(0, std::memory_order_relaxed);
+        processFence();
+        ownerWait(lock);
+    }
+}
+
+class PoolGuard {
+public:
+    explicit PoolGuard(PoolLock &lock, bool revoke = true) noexcept : lock_(lock), fast_(ownerEnter(lock)) {
+        if (!fast_) poolLockSlow(lock_, revoke);
+    }
+    ~PoolGuard() {
+        if (fast_)
+            ownerLeave(lock_);
+        else
+            lockLeave(lock_.word);
+    }
+    PoolGuard(const PoolGuard &) = delete;
+    PoolGuard &operator=(const PoolGuard &) = delete;
+
+private:
+    PoolLock &lock_;
+    const bool fast_;
+};
+
 // ---------------------------------------------------------------- fork
 // A child of fork() has one thread, and a lock that another thread of the
 // parent held is held in it for ever. Every lock that lives across calls is
@@ -105,17 +223,17 @@ private:
 // take no process-wide lock (posix.cpp). Windows has no fork: nothing to do.
 #if defined(_WIN32)
 struct ForkLink {};
-inline void forkTrack(ForkLink &, Lock &) noexcept {}
+inline void forkTrack(ForkLink &, PoolLock &) noexcept {}
 inline void forkUntrack(ForkLink &) noexcept {}
 #else
 // Neighbouring links are written as locks come and go: a line of its own
 // keeps that off the line of the lock it tracks.
 struct alignas(64) ForkLink {
     detail::ListNode node;
-    Lock *lock;
+    PoolLock *lock;
     unsigned shard;
 };
-void forkTrack(ForkLink &link, Lock &lock) noexcept;
+void forkTrack(ForkLink &link, PoolLock &lock) noexcept;
 void forkUntrack(ForkLink &link) noexcept;
 #endif
 

@@ -16,6 +16,9 @@
 #if defined(__linux__) && !defined(TESSREL_NO_FUTEX)
 #  define TESSREL_FUTEX 1
 #  include <linux/futex.h>
+#endif
+#if defined(__linux__)
+#  include <linux/membarrier.h>
 #  include <sys/syscall.h>
 #  include <unistd.h>
 #endif
@@ -36,8 +39,8 @@ namespace {
 // through it after its release, so no wake-up is lost. Places are shared
 // between locks, so the waker wakes every sleeper of its place.
 #if defined(TESSREL_FUTEX)
-void futex(Lock &lock, int op, uint32_t value) noexcept {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&lock.word), op, value, nullptr, nullptr, 0);
+void futex(std::atomic<uint32_t> &word, int op, uint32_t value) noexcept {
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), op, value, nullptr, nullptr, 0);
 }
 void parkingPrepare() noexcept {}
 void parkingParent() noexcept {}
@@ -49,7 +52,9 @@ struct alignas(64) Parking {
 };
 constexpr unsigned kPlaces = 16;
 Parking g_parking[kPlaces];
-Parking &placeOf(Lock &lock) noexcept { return g_parking[(reinterpret_cast<uintptr_t>(&lock) / 64) % kPlaces]; }
+Parking &placeOf(std::atomic<uint32_t> &word) noexcept {
+    return g_parking[(reinterpret_cast<uintptr_t>(&word) / 64) % kPlaces];
+}
 // A place's mutex held by another thread at fork() would be held for ever
 // in the child: the fork handlers take them all too.
 void parkingPrepare() noexcept {
@@ -65,6 +70,22 @@ void parkingChild() noexcept {
     }
 }
 #endif
+
+// --------------------------------------------------------------- fence
+// membarrier's expedited private command: every running thread of the
+// process passes a full barrier before it returns. It needs one
+// registration, at load; the registration is the process's, and a child of
+// fork() keeps it. Where it fails (an old kernel, a sandbox that refuses
+// the call) pools are made without an owner's fast path.
+constinit bool g_fenceReady = false;
+
+void registerFence() noexcept {
+#if defined(__linux__)
+    const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    g_fenceReady = commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+                   syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#endif
+}
 
 // ---------------------------------------------------------------- fork
 // The registry of tracked locks: kShards lists, each with a lock of its
@@ -102,21 +123,43 @@ void eachTracked(Shard &shard, Visit visit) noexcept {
         visit(*reinterpret_cast<ForkLink *>(n)->lock);
 }
 
+// Each pool's word is taken, so that no revocation is under way, and its
+// owner set aside; one fence for all, then each owner's hold is waited for.
+// An owner that comes meanwhile waits for the word; it finds its fast path
+// again afterwards.
 void forkPrepare() {
     for (Shard &s : g_shards) lockEnter(s.lock);
-    for (Shard &s : g_shards) eachTracked(s, [](Lock &l) { lockEnter(l); });
+    for (Shard &s : g_shards)
+        eachTracked(s, [](PoolLock &l) {
+            lockEnter(l.word);
+            l.setAside = l.owner.load(std::memory_order_relaxed);
+            l.owner.store(0, std::memory_order_relaxed);
+        });
+    if (g_fenceReady) processFence();
+    for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { ownerWait(l); });
     parkingPrepare();
 }
 void forkParent() {
     parkingParent();
-    for (Shard &s : g_shards) eachTracked(s, [](Lock &l) { lockLeave(l); });
+    for (Shard &s : g_shards)
+        eachTracked(s, [](PoolLock &l) {
+            l.owner.store(l.setAside, std::memory_order_relaxed);
+            lockLeave(l.word);
+        });
     for (Shard &s : g_shards) lockLeave(s.lock);
 }
 // The child's only thread is the one that took every lock: free them
-// outright; nobody sleeps on them here.
+// outright; nobody sleeps on them here. An owner that has no thread in the
+// child keeps its pools, harmlessly: no thread of the child matches it but
+// one that the child's C library gives its thread control block later, and
+// then that thread is the one owner.
 void forkChild() {
     parkingChild();
-    for (Shard &s : g_shards) eachTracked(s, [](Lock &l) { l.word.store(0, std::memory_order_relaxed); });
+    for (Shard &s : g_shards)
+        eachTracked(s, [](PoolLock &l) {
+            l.owner.store(l.setAside, std::memory_order_relaxed);
+            l.word.word.store(0, std::memory_order_relaxed);
+        });
     for (Shard &s : g_shards) s.lock.word.store(0, std::memory_order_relaxed);
 }
 // glibc forgets a shared object's handlers when it is unloaded, and a new
@@ -152,6 +195,7 @@ bool cameWithProgram() noexcept {
 }
 
 __attribute__((constructor)) void moduleLoad() {
+    registerFence();
     g_withProgram = cameWithProgram();
     detail::loaderEntry(nullptr, 1, nullptr);
 }
@@ -163,24 +207,34 @@ __attribute__((destructor)) void moduleUnload() {
 }  // namespace
 
 #if defined(TESSREL_FUTEX)
-void lockSleep(Lock &lock) noexcept { futex(lock, FUTEX_WAIT_PRIVATE, 2); }
-void lockWake(Lock &lock) noexcept { futex(lock, FUTEX_WAKE_PRIVATE, 1); }
+void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept { futex(word, FUTEX_WAIT_PRIVATE, value); }
+void wordWake(std::atomic<uint32_t> &word, bool all) noexcept { futex(word, FUTEX_WAKE_PRIVATE, all ? INT32_MAX : 1); }
 #else
-void lockSleep(Lock &lock) noexcept {
-    Parking &p = placeOf(lock);
+void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept {
+    Parking &p = placeOf(word);
     pthread_mutex_lock(&p.lock);
-    while (lock.word.load(std::memory_order_relaxed) == 2) pthread_cond_wait(&p.wake, &p.lock);
+    while (word.load(std::memory_order_relaxed) == value) pthread_cond_wait(&p.wake, &p.lock);
     pthread_mutex_unlock(&p.lock);
 }
-void lockWake(Lock &lock) noexcept {
-    Parking &p = placeOf(lock);
+void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
+    Parking &p = placeOf(word);
     pthread_mutex_lock(&p.lock);
     pthread_mutex_unlock(&p.lock);
     pthread_cond_broadcast(&p.wake);
 }
 #endif
 
-void forkTrack(ForkLink &link, Lock &lock) noexcept {
+bool processFenceReady() noexcept { return g_fenceReady; }
+void processFence() noexcept {
+#if defined(__linux__)
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+#endif
+}
+
+// pthread_t is an integer or a pointer, depending on the system.
+uintptr_t threadSelfCall() noexcept { return (uintptr_t)pthread_self(); }
+
+void forkTrack(ForkLink &link, PoolLock &lock) noexcept {
     pthread_once(&g_forkOnce, registerForkHandlers);
     link.lock = &lock;
     link.shard = shardHere();

@@ -55,23 +55,29 @@ struct alignas(64) Parking {
 };
 constexpr unsigned kPlaces = 16;
 constinit Parking g_parking[kPlaces] = {};  // SRWLOCK_INIT and CONDITION_VARIABLE_INIT are all zero
-Parking &placeOf(Lock &lock) noexcept {
-    return g_parking[(reinterpret_cast<uintptr_t>(&lock) / 64) % kPlaces];
+Parking &placeOf(std::atomic<uint32_t> &word) noexcept {
+    return g_parking[(reinterpret_cast<uintptr_t>(&word) / 64) % kPlaces];
 }
 }  // namespace
 
-void lockSleep(Lock &lock) noexcept {
-    Parking &p = placeOf(lock);
+void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept {
+    Parking &p = placeOf(word);
     AcquireSRWLockExclusive(&p.lock);
-    while (lock.word.load(std::memory_order_relaxed) == 2) SleepConditionVariableSRW(&p.wake, &p.lock, INFINITE, 0);
+    while (word.load(std::memory_order_relaxed) == value) SleepConditionVariableSRW(&p.wake, &p.lock, INFINITE, 0);
     ReleaseSRWLockExclusive(&p.lock);
 }
-void lockWake(Lock &lock) noexcept {
-    Parking &p = placeOf(lock);
+void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
+    Parking &p = placeOf(word);
     AcquireSRWLockExclusive(&p.lock);
     ReleaseSRWLockExclusive(&p.lock);
     WakeAllConditionVariable(&p.wake);
 }
+
+// KERNEL32's asymmetric fence: an interrupt on every processor that runs a
+// thread of the process.
+bool processFenceReady() noexcept { return true; }
+void processFence() noexcept { FlushProcessWriteBuffers(); }
+uintptr_t threadSelfCall() noexcept { return reinterpret_cast<uintptr_t>(NtCurrentTeb()); }
 // ------------------------------------------------------------ end of lock
 
 // TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.

@@ -81,12 +81,12 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
 #  endif
     DmiMultiRowData *source = refTreeMake(20, DmiGetSysMemDsc(nullptr), nullptr);
     ASSERT_NE(source, nullptr);
-    // The shared pool first, then one of each pair thread's own.
+    // The shared pool first, then one of each pair thread's own, made by
+    // that thread: its holds are the owner's, which fork() must wait for.
     std::vector<DmiPool> busy(4);
-    for (DmiPool &p : busy) {
-        p = DmiCreatePool();
-        ASSERT_NE(p, nullptr);
-    }
+    busy[0] = DmiCreatePool();
+    ASSERT_NE(busy[0], nullptr);
+    std::atomic<int> made{0};
     std::atomic<bool> stop{false};
     std::atomic<long> work{0};
     std::vector<std::thread> threads;
@@ -103,8 +103,10 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
         });
     // Short pairs, on a pool of the thread's own and on the shared one.
     for (int t = 1; t <= 3; ++t)
-        threads.emplace_back([&, own = busy[t]] {
-            while (!stop.load()) {
+        threads.emplace_back([&, t] {
+            DmiPool own = busy[t] = DmiCreatePool();
+            made.fetch_add(1);
+            while (own && !stop.load()) {
                 for (DmiPool p : {own, busy[0]}) DmiPoolFree(DmiPoolAlloc(32, p, nullptr), p);
                 ++work;
             }
@@ -123,6 +125,8 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
         }
     });
 
+    while (made.load() < 3) std::this_thread::yield();
+    for (int t = 1; t <= 3; ++t) EXPECT_NE(busy[t], nullptr);
     for (int i = 0; i < kForks; ++i) {
         const long before = work.load();
         while (work.load() < before + 2) std::this_thread::yield();  // every fork lands among calls

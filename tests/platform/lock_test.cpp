@@ -91,4 +91,59 @@ TEST(Lock, SleepersOfManyLocksAreEachWoken) {
     }
 }
 
+// A pool's lock: its maker's fast holds against other threads, which take
+// the fast path away for good when they first come. The second thread
+// starts at a different point of the owner's run in each round, the first
+// round inside a long fast hold, so the revoker has to sleep until it ends.
+TEST(PoolLock, OwnerAndOthersExcludeEachOther) {
+    constexpr int kRounds = 50;
+    constexpr int kOwnerHolds = 20000;
+    constexpr int kOtherHolds = 2000;
+    for (int round = 0; round < kRounds; ++round) {
+        PoolLock lock;
+        uint64_t counter = 0;  // guarded by the lock only
+        std::atomic<int> started{0};
+        std::thread owner([&] {
+            poolLockInit(lock);
+            for (int i = 0; i < kOwnerHolds; ++i) {
+                PoolGuard guard(lock);
+                const uint64_t seen = counter;
+                if (i == round * 100) started.store(1);
+                if (round == 0 && i == 0) {
+                    // The other thread arrives during this hold.
+                    while (started.load() < 2) std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+                counter = seen + 1;
+            }
+        });
+        std::thread other([&] {
+            while (started.load() == 0) std::this_thread::yield();
+            started.store(2);
+            for (int i = 0; i < kOtherHolds; ++i) {
+                PoolGuard guard(lock);
+                counter = counter + 1;
+            }
+        });
+        owner.join();
+        other.join();
+        EXPECT_EQ(counter, uint64_t{kOwnerHolds} + kOtherHolds) << "round " << round;
+        EXPECT_EQ(lock.owner.load(), 0u) << "another thread used the lock and left the owner its fast path";
+    }
+}
+
+// A lock that only its maker takes keeps the fast path, and a guard that
+// does not revoke leaves it too: a pool's destruction on another thread.
+TEST(PoolLock, OwnerAloneAndDestructionKeepTheFastPath) {
+    PoolLock lock;
+    poolLockInit(lock);
+    if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
+    for (int i = 0; i < 1000; ++i) PoolGuard guard(lock);
+    std::thread([&] { PoolGuard guard(lock, false); }).join();
+    EXPECT_EQ(lock.owner.load(), threadSelf());
+    EXPECT_EQ(lock.word.word.load(), 0u);
+    std::thread([&] { PoolGuard guard(lock); }).join();
+    EXPECT_EQ(lock.owner.load(), 0u);
+}
+
 }  // namespace

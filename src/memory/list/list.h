@@ -64,7 +64,7 @@ inline void ListInsertBefore(ListNode *, ListNode *p, ListNode *q) noexcept {
 }
 
 // q becomes the last member.
-inline void ListAddTail(ListNode *list, ListNode *q) noexcept { ListInsertAfter(list, list->prev, q); }
+inline void ListAddTail(ListNode *list, ListNode *q) noexcept { ListInsertBefore(list, list, q); }
 
 // q becomes the first member.
 inline void ListAddHead(ListNode *list, ListNode *q) noexcept { ListInsertBefore(list, list->next, q); }
