@@ -181,7 +181,12 @@ void PoolBatch::settle(bool link) noexcept {
     PoolRecord *r = recordOf(pool_);
     {
         platform::PoolGuard guard(r->lock);
-        for (uint32_t i = 0; i < released_; ++i) ListRemove(&r->blocks, gone_[i]);
+        // The blocks go back to the heap next: their own links stay as they are.
+        for (uint32_t i = 0; i < released_; ++i) {
+            ListNode *n = gone_[i];
+            n->prev->next = n->next;
+            n->next->prev = n->prev;
+        }
         if (link) ListSpliceTail(&r->blocks, &made_);
     }
     for (uint32_t i = 0; i < released_; ++i) std::free(gone_[i]);
