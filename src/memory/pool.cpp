@@ -140,7 +140,7 @@ DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     {
         PoolRecord *r = recordOf(pool);
         platform::PoolGuard guard(r->lock);
-        ListRemove(&r->blocks, node);
+        ListDrop(&r->blocks, node);
     }
     std::free(node);
     return DmiErrNone;
@@ -181,7 +181,8 @@ void PoolBatch::settle(bool link) noexcept {
     PoolRecord *r = recordOf(pool_);
     {
         platform::PoolGuard guard(r->lock);
-        for (uint32_t i = 0; i < released_; ++i) ListRemove(&r->blocks, gone_[i]);
+        // The blocks go back to the heap next: their own links stay as they are.
+        for (uint32_t i = 0; i < released_; ++i) ListDrop(&r->blocks, gone_[i]);
         if (link) ListSpliceTail(&r->blocks, &made_);
     }
     for (uint32_t i = 0; i < released_; ++i) std::free(gone_[i]);

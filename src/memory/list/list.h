@@ -69,14 +69,18 @@ inline void ListAddTail(ListNode *list, ListNode *q) noexcept { ListInsertBefore
 // q becomes the first member.
 inline void ListAddHead(ListNode *list, ListNode *q) noexcept { ListInsertBefore(list, list->next, q); }
 
-// Unlink member n; its links become null.
-inline void ListRemove(ListNode *list, ListNode *n) noexcept {
+// Unlink member n and leave its own links as they are: for a node whose
+// memory is given back next.
+inline void ListDrop(ListNode *list, ListNode *n) noexcept {
     assert(n != list && ListLinked(n));
     static_cast<void>(list);
-    ListNode *a = n->prev;
-    ListNode *b = n->next;
-    a->next = b;
-    b->prev = a;
+    n->prev->next = n->next;
+    n->next->prev = n->prev;
+}
+
+// Unlink member n; its links become null.
+inline void ListRemove(ListNode *list, ListNode *n) noexcept {
+    ListDrop(list, n);
     n->next = nullptr;
     n->prev = nullptr;
 }
