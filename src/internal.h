@@ -122,7 +122,8 @@ TESSREL_INLINE DmiStatus release(void *block, DmiMemDsc *dsc) noexcept {
 TESSREL_HIDDEN DmiMemDsc *createMemDsc(DmiAllocFn allocate, DmiFreeFn release, DmiErrorFn onError, void *context,
                                        DmiStatus *status) noexcept;
 TESSREL_HIDDEN DmiStatus destroyMemDsc(DmiMemDsc *dsc) noexcept;
-TESSREL_HIDDEN DmiPool createPool() noexcept;
+// `owned`: the maker has its lock's fast path (platform.h, PoolLock).
+TESSREL_HIDDEN DmiPool createPool(bool owned = true) noexcept;
 TESSREL_HIDDEN DmiStatus destroyPool(DmiPool pool) noexcept;
 TESSREL_HIDDEN void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept;
 TESSREL_HIDDEN DmiStatus poolFree(void *block, DmiPool pool) noexcept;

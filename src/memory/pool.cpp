@@ -88,13 +88,13 @@ constinit DmiFreeFn g_poolRelease = DmiPoolFree;
 // The heap's blocks are aligned to 16 bytes at most: the record is placed
 // on the first whole line of a block a line longer, so no other pool's
 // record, nor the heap's own header of a neighbour, shares its lines.
-DmiPool createPool() noexcept {
+DmiPool createPool(bool owned) noexcept {
     void *raw = std::malloc(sizeof(PoolRecord) + kLine - 1);
     if (!raw) return nullptr;
     auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kLine - 1) & ~uintptr_t{kLine - 1});
     new (r) PoolRecord{};
     r->blocks.next = r->blocks.prev = &r->blocks;
-    platform::poolLockInit(r->lock);
+    platform::poolLockInit(r->lock, owned);
     r->allocation = raw;
     platform::forkTrack(r->fork, r->lock);
     return r;

@@ -75,7 +75,8 @@ platform::TlsIndex allocIndex() noexcept {
 
 bool setValue(void *value) noexcept { return !TESSREL_FAULT(tlsSet) && platform::tlsSet(g_tlsIndex, value); }
 
-DmiPool createSlotPool() noexcept { return TESSREL_FAULT(slotPool) ? nullptr : createPool(); }
+// Every thread takes its slot table from this pool: it has no owner.
+DmiPool createSlotPool() noexcept { return TESSREL_FAULT(slotPool) ? nullptr : createPool(false); }
 
 }  // namespace
 

@@ -144,14 +144,17 @@ inline uintptr_t threadSelf() noexcept {
     return self;
 }
 
-// Whether processFence works here (Linux membarrier, registered at load;
-// Windows FlushProcessWriteBuffers). Without it a pool has no owner.
+// Whether processFence works here (Linux membarrier, registered at the
+// first call; Windows FlushProcessWriteBuffers). Without it a pool has no
+// owner.
 bool processFenceReady() noexcept;
 // A full memory barrier on every running thread of the process.
 void processFence() noexcept;
 
-inline void poolLockInit(PoolLock &lock) noexcept {
-    lock.owner.store(processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
+// `owned` false makes a lock that every thread takes by its word from the
+// start: for a pool that is shared by design.
+inline void poolLockInit(PoolLock &lock, bool owned) noexcept {
+    lock.owner.store(owned && processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
 }
 
 // The owner's way out of a fast hold; a revoker or fork() may wait for it.

@@ -74,10 +74,15 @@ void parkingChild() noexcept {
 // --------------------------------------------------------------- fence
 // membarrier's expedited private command: every running thread of the
 // process passes a full barrier before it returns. It needs one
-// registration, at load; the registration is the process's, and a child of
-// fork() keeps it. Where it fails (an old kernel, a sandbox that refuses
-// the call) pools are made without an owner's fast path.
+// registration per process, which a child of fork() keeps. The
+// registration waits for a grace period of the kernel's once the process
+// has other threads (14 to 24 ms measured here; 3 us when already made, as
+// for a second copy of the library), so it is made at the first owned
+// pool's creation, not at load: a process that never makes one never pays.
+// Where it fails (an old kernel, a sandbox that refuses the call) pools are
+// made without an owner's fast path.
 constinit bool g_fenceReady = false;
+constinit pthread_once_t g_fenceOnce = PTHREAD_ONCE_INIT;
 
 void registerFence() noexcept {
 #if defined(__linux__)
@@ -195,7 +200,6 @@ bool cameWithProgram() noexcept {
 }
 
 __attribute__((constructor)) void moduleLoad() {
-    registerFence();
     g_withProgram = cameWithProgram();
     detail::loaderEntry(nullptr, 1, nullptr);
 }
@@ -224,7 +228,10 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
 }
 #endif
 
-bool processFenceReady() noexcept { return g_fenceReady; }
+bool processFenceReady() noexcept {
+    pthread_once(&g_fenceOnce, registerFence);
+    return g_fenceReady;
+}
 void processFence() noexcept {
 #if defined(__linux__)
     syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);

@@ -104,7 +104,7 @@ TEST(PoolLock, OwnerAndOthersExcludeEachOther) {
         uint64_t counter = 0;  // guarded by the lock only
         std::atomic<int> started{0};
         std::thread owner([&] {
-            poolLockInit(lock);
+            poolLockInit(lock, true);
             for (int i = 0; i < kOwnerHolds; ++i) {
                 PoolGuard guard(lock);
                 const uint64_t seen = counter;
@@ -136,7 +136,7 @@ TEST(PoolLock, OwnerAndOthersExcludeEachOther) {
 // does not revoke leaves it too: a pool's destruction on another thread.
 TEST(PoolLock, OwnerAloneAndDestructionKeepTheFastPath) {
     PoolLock lock;
-    poolLockInit(lock);
+    poolLockInit(lock, true);
     if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
     for (int i = 0; i < 1000; ++i) PoolGuard guard(lock);
     std::thread([&] { PoolGuard guard(lock, false); }).join();
