@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/dl.h"
 #include "tessrel.h"
 
 namespace {
@@ -29,11 +30,7 @@ struct Api {
     decltype(&DmiFreeString) freeString;
 };
 
-template <class F>
-void bind(void *handle, const char *name, F &fn) {
-    fn = reinterpret_cast<F>(dlsym(handle, name));
-    ASSERT_NE(fn, nullptr) << name;
-}
+using tessrel::test::bind;
 
 Api resolve(void *handle) {
     Api api{};

@@ -15,6 +15,7 @@
 #include <latch>
 #include <thread>
 
+#include "support/dl.h"
 #include "tessrel.h"
 
 namespace {
@@ -38,11 +39,7 @@ const Api kFirst = {DmiSetMemDsc,        DmiGetMemDsc,         DmiCreatePool,   
                     DmiPoolAlloc,        DmiPoolFree,          DmiGetFirstPoolBlock,
                     DmiCreatePoolMemDsc, DmiDestroyPoolMemDsc, DmiAlloc,        DmiFree};
 
-template <class F>
-void bind(void *handle, const char *name, F &fn) {
-    fn = reinterpret_cast<F>(dlsym(handle, name));
-    ASSERT_NE(fn, nullptr) << name;
-}
+using tessrel::test::bind;
 
 // The functions of the copy behind `handle`: dlsym on a handle finds that
 // object's own definitions first.
