@@ -11,7 +11,9 @@
 // never links them. Blocks it releases are unlinked under one hold per
 // kHold blocks and freed after it, in the order they were released, and
 // always before the next block is made: the heap sees the same calls in the
-// same order as block by block. An unlink under the pool's lock is sound
+// same order as block by block. On a pool that the running thread made,
+// whose holds take no atomic instruction, each released block is unlinked
+// and freed at once instead, while the walk has its lines at hand. An unlink under the pool's lock is sound
 // for a block of the chain as for one of the pool, so a release needs to
 // know neither.
 //
@@ -52,6 +54,7 @@ private:
 
     DmiMemDsc dsc_;
     DmiPool pool_;
+    bool mine_;  // the pool's maker runs the operation: releases go at once
     ListNode made_;  // sentinel of the chain of blocks made
     uint32_t released_ = 0;
     ListNode *gone_[kHold];

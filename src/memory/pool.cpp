@@ -123,25 +123,64 @@ DmiStatus destroyPool(DmiPool pool) noexcept {
     return DmiErrNone;
 }
 
-void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
-    ListNode *node = newBlock(size);
-    if (node) {
-        PoolRecord *r = recordOf(pool);
+// DmiPoolAlloc and DmiPoolFree take the maker's fast hold inline and leave
+// everything else to a function of its own, reached by a tail call: the
+// fast path then keeps only what it needs across its one heap call.
+namespace {
+
+[[gnu::noinline]] void *linkSlow(PoolRecord *r, ListNode *node, DmiStatus *status) noexcept {
+    {
         platform::PoolGuard guard(r->lock);
         ListAddTail(&r->blocks, node);
     }
-    if (status) *status = node ? DmiErrNone : DmiErrOutOfMemory;
+    if (status) *status = DmiErrNone;
+    return bytes(node);
+}
+
+[[gnu::noinline]] DmiStatus dropSlow(PoolRecord *r, ListNode *node) noexcept {
+    {
+        platform::PoolGuard guard(r->lock);
+        ListDrop(&r->blocks, node);
+    }
+    std::free(node);
+    return DmiErrNone;
+}
+
+// A revoker waits for the owner's hold that has just ended.
+[[gnu::noinline]] void *wakeAndReturn(PoolRecord *r, void *result) noexcept {
+    platform::ownerWakeRevoker(r->lock);
+    return result;
+}
+[[gnu::noinline]] DmiStatus wakeAndFree(PoolRecord *r, ListNode *released) noexcept {
+    platform::ownerWakeRevoker(r->lock);
+    std::free(released);
+    return DmiErrNone;
+}
+
+}  // namespace
+
+void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
+    ListNode *node = newBlock(size);
+    if (!node) {
+        if (status) *status = DmiErrOutOfMemory;
+        return nullptr;
+    }
+    PoolRecord *r = recordOf(pool);
+    if (!platform::ownerEnter(r->lock)) return linkSlow(r, node, status);
+    ListAddTail(&r->blocks, node);
+    const bool revoked = platform::ownerLeaveQuiet(r->lock);
+    if (status) *status = DmiErrNone;
+    if (revoked) return wakeAndReturn(r, bytes(node));
     return bytes(node);
 }
 
 DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     if (!block) return DmiErrNone;
     ListNode *node = header(block);
-    {
-        PoolRecord *r = recordOf(pool);
-        platform::PoolGuard guard(r->lock);
-        ListDrop(&r->blocks, node);
-    }
+    PoolRecord *r = recordOf(pool);
+    if (!platform::ownerEnter(r->lock)) return dropSlow(r, node);
+    ListDrop(&r->blocks, node);
+    if (platform::ownerLeaveQuiet(r->lock)) return wakeAndFree(r, node);
     std::free(node);
     return DmiErrNone;
 }
@@ -156,7 +195,10 @@ bool isPoolMemDsc(const DmiMemDsc *dsc) noexcept {
 }
 
 PoolBatch::PoolBatch(const DmiMemDsc *pool) noexcept
-    : dsc_{allocate, release, pool->onError, this}, pool_(pool->context), made_{&made_, &made_} {}
+    : dsc_{allocate, release, pool->onError, this},
+      pool_(pool->context),
+      mine_(recordOf(pool_)->lock.owner.load(std::memory_order_relaxed) == platform::threadSelf()),
+      made_{&made_, &made_} {}
 
 void *PoolBatch::allocate(uint32_t size, void *context, DmiStatus *status) noexcept {
     auto *b = static_cast<PoolBatch *>(context);
@@ -169,6 +211,7 @@ void *PoolBatch::allocate(uint32_t size, void *context, DmiStatus *status) noexc
 
 DmiStatus PoolBatch::release(void *block, void *context) noexcept {
     auto *b = static_cast<PoolBatch *>(context);
+    if (b->mine_) return poolFree(block, b->pool_);
     if (!block) return DmiErrNone;
     b->gone_[b->released_++] = header(block);
     if (b->released_ == kHold) b->settle(false);

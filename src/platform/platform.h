@@ -158,10 +158,15 @@ inline void poolLockInit(PoolLock &lock, bool owned) noexcept {
 }
 
 // The owner's way out of a fast hold; a revoker or fork() may wait for it.
-inline void ownerLeave(PoolLock &lock) noexcept {
+// True when one may: ownerWakeRevoker then wakes it.
+inline bool ownerLeaveQuiet(PoolLock &lock) noexcept {
     lock.busy.store(0, std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (lock.owner.load(std::memory_order_relaxed) != threadSelf()) wordWake(lock.busy, true);
+    return lock.owner.load(std::memory_order_relaxed) != threadSelf();
+}
+[[gnu::noinline]] inline void ownerWakeRevoker(PoolLock &lock) noexcept { wordWake(lock.busy, true); }
+inline void ownerLeave(PoolLock &lock) noexcept {
+    if (ownerLeaveQuiet(lock)) ownerWakeRevoker(lock);
 }
 
 inline bool ownerEnter(PoolLock &lock) noexcept {

@@ -619,6 +619,14 @@ std::vector<size_t> placesIn(DmiPool pool, const Paths &paths) {
     return out;
 }
 
+// A pool that its maker alone has used releases a tree's blocks one at a
+// time, on the maker's fast path; once another thread has used it, in
+// batches under the lock. Each batch test runs on both.
+void useFromAnotherThread(DmiPool pool) {
+    std::thread([pool] { DmiPoolFree(DmiPoolAlloc(1, pool, nullptr), pool); }).join();
+}
+const char *kind(bool shared) { return shared ? "a shared pool" : "the maker's pool"; }
+
 // The pool's own descriptor links a tree's blocks with one hold per batch; a
 // foreign descriptor with the same functions and context (another record)
 // goes block by block. Both make the same heap calls in the same order, none
@@ -626,56 +634,60 @@ std::vector<size_t> placesIn(DmiPool pool, const Paths &paths) {
 // the release through each.
 TEST(PoolBatch, SameHeapCallsAndOrderAsBlockByBlock) {
     REQUIRE_HEAP_HOOK();
-    DmiStatus st = kUnset;
-    DmiMemDsc *own = DmiCreatePoolMemDsc(nullptr, &st);
-    ASSERT_NE(own, nullptr);
-    DmiMemDsc foreign = *own;
-    DmiPool pool = own->context;
-    DmiRowData *row = nullptr;
-    buildRow(own, &row);
-    struct Run {
-        std::vector<heap::Event> dup, release;
-        std::vector<size_t> places;
-        std::vector<void *> left;
-    } runs[2];
-    heap::LockProbe probe;
-    for (int i = 0; i < 2; ++i) {
-        DmiMemDsc *dsc = i == 0 ? own : &foreign;
-        void *before = DmiPoolAlloc(8, pool, &st);
-        DmiRowData *dup = nullptr;
-        {
-            heap::Watch watch;
-            heap::g_log.probe = &probe;
-            st = DmiDupRowData(&dup, row, dsc);
-            heap::g_log.probe = nullptr;
-            EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(kind(shared));
+        DmiStatus st = kUnset;
+        DmiMemDsc *own = DmiCreatePoolMemDsc(nullptr, &st);
+        ASSERT_NE(own, nullptr);
+        if (shared) useFromAnotherThread(own->context);
+        DmiMemDsc foreign = *own;
+        DmiPool pool = own->context;
+        DmiRowData *row = nullptr;
+        buildRow(own, &row);
+        struct Run {
+            std::vector<heap::Event> dup, release;
+            std::vector<size_t> places;
+            std::vector<void *> left;
+        } runs[2];
+        heap::LockProbe probe;
+        for (int i = 0; i < 2; ++i) {
+            DmiMemDsc *dsc = i == 0 ? own : &foreign;
+            void *before = DmiPoolAlloc(8, pool, &st);
+            DmiRowData *dup = nullptr;
+            {
+                heap::Watch watch;
+                heap::g_log.probe = &probe;
+                st = DmiDupRowData(&dup, row, dsc);
+                heap::g_log.probe = nullptr;
+                EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
+            }
+            ASSERT_EQ(st, DmiErrNone);
+            runs[i].dup = events();
+            void *after = DmiPoolAlloc(8, pool, &st);
+            Paths paths;
+            addRow(dup, "dup", paths);
+            runs[i].places = placesIn(pool, paths);
+            {
+                heap::Watch watch;
+                heap::g_log.probe = &probe;
+                EXPECT_EQ(DmiFreeRowData(dup, dsc), DmiErrNone);
+                heap::g_log.probe = nullptr;
+                EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
+            }
+            runs[i].release = events();
+            auto left = blocksOf(pool);
+            ASSERT_GE(left.size(), 2u);
+            EXPECT_EQ(std::vector<void *>(left.end() - 2, left.end()), (std::vector<void *>{before, after}));
+            DmiPoolFree(before, pool);
+            DmiPoolFree(after, pool);
         }
-        ASSERT_EQ(st, DmiErrNone);
-        runs[i].dup = events();
-        void *after = DmiPoolAlloc(8, pool, &st);
-        Paths paths;
-        addRow(dup, "dup", paths);
-        runs[i].places = placesIn(pool, paths);
-        {
-            heap::Watch watch;
-            heap::g_log.probe = &probe;
-            EXPECT_EQ(DmiFreeRowData(dup, dsc), DmiErrNone);
-            heap::g_log.probe = nullptr;
-            EXPECT_EQ(heap::g_log.lockHeld, 0u) << "a library lock held during a heap call";
-        }
-        runs[i].release = events();
-        auto left = blocksOf(pool);
-        ASSERT_GE(left.size(), 2u);
-        EXPECT_EQ(std::vector<void *>(left.end() - 2, left.end()), (std::vector<void *>{before, after}));
-        DmiPoolFree(before, pool);
-        DmiPoolFree(after, pool);
+        EXPECT_EQ(runs[0].dup, runs[1].dup);
+        EXPECT_EQ(runs[0].release, runs[1].release);
+        EXPECT_EQ(runs[0].places, runs[1].places);
+        EXPECT_EQ(DmiFreeRowData(row, own), DmiErrNone);
+        EXPECT_TRUE(blocksOf(pool).empty());
+        DmiDestroyPoolMemDsc(own);
     }
-    EXPECT_EQ(runs[0].dup, runs[1].dup);
-    EXPECT_EQ(runs[0].release, runs[1].release);
-    EXPECT_EQ(runs[0].places, runs[1].places);
-    EXPECT_EQ(DmiFreeRowData(row, own), DmiErrNone);
-    EXPECT_TRUE(blocksOf(pool).empty());
-    DmiDestroyPoolMemDsc(own);
 }
 
 std::vector<void *> g_seenAtError;
@@ -695,81 +707,92 @@ void recordAtError(DmiStatus status) {
 // pool's), onError sees the blocks made so far: those are linked one by one.
 TEST(PoolBatch, EveryHeapRefusalRollsBackWithoutLinking) {
     REQUIRE_HEAP_HOOK();
-    DmiStatus st = kUnset;
-    DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
-    ASSERT_NE(own, nullptr);
-    DmiPool bare = DmiCreatePool();
-    ASSERT_NE(bare, nullptr);
-    DmiMemDsc foreign = *own;
-    DmiMemDsc elsewhere{own->allocate, own->release, recordAtError, bare};
-    DmiRowData *row = nullptr;
-    buildRow(DmiGetSysMemDsc(nullptr), &row);
-    void *earlier = DmiPoolAlloc(8, own->context, &st);
-    void *bareEarlier = DmiPoolAlloc(8, bare, &st);
-    size_t n;
-    {
-        heap::Watch watch;
-        DmiRowData *dup = nullptr;
-        ASSERT_EQ(DmiDupRowData(&dup, row, own), DmiErrNone);
-        n = heap::g_log.requests;
-        DmiFreeRowData(dup, own);
-    }
-    ASSERT_GE(n, 12u);
-    for (size_t k = 1; k <= n; ++k) {
-        for (DmiMemDsc *dsc : {own, &foreign, &elsewhere}) {
-            const char *which = dsc == own ? " (own)" : dsc == &foreign ? " (foreign)" : " (other pool)";
-            SCOPED_TRACE(testing::Message() << "refused request " << k << which);
-            g_errorPool = dsc->context;
-            const std::vector<void *> before{dsc->context == bare ? bareEarlier : earlier};
-            g_errorCalls = 0;
-            g_seenAtError.clear();
-            DmiRowData *dup = reinterpret_cast<DmiRowData *>(uintptr_t{0x51});
-            {
-                heap::Watch watch;
-                heap::g_log.refuseAt = k;
-                st = DmiDupRowData(&dup, row, dsc);
-                EXPECT_EQ(heap::g_log.requests, k) << "a request after the refusal";
-                EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " block(s) kept";
-            }
-            EXPECT_EQ(st, DmiErrOutOfMemory);
-            EXPECT_EQ(dup, nullptr);
-            EXPECT_EQ(g_errorCalls, 1);
-            EXPECT_EQ(g_lastError, DmiErrOutOfMemory);
-            if (dsc == own)
-                EXPECT_EQ(g_seenAtError, before);
-            else
-                EXPECT_EQ(g_seenAtError.size(), before.size() + (k - 1));
-            EXPECT_EQ(blocksOf(g_errorPool), before);
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(kind(shared));
+        DmiStatus st = kUnset;
+        DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
+        ASSERT_NE(own, nullptr);
+        DmiPool bare = DmiCreatePool();
+        ASSERT_NE(bare, nullptr);
+        if (shared) {
+            useFromAnotherThread(own->context);
+            useFromAnotherThread(bare);
         }
+        DmiMemDsc foreign = *own;
+        DmiMemDsc elsewhere{own->allocate, own->release, recordAtError, bare};
+        DmiRowData *row = nullptr;
+        buildRow(DmiGetSysMemDsc(nullptr), &row);
+        void *earlier = DmiPoolAlloc(8, own->context, &st);
+        void *bareEarlier = DmiPoolAlloc(8, bare, &st);
+        size_t n;
+        {
+            heap::Watch watch;
+            DmiRowData *dup = nullptr;
+            ASSERT_EQ(DmiDupRowData(&dup, row, own), DmiErrNone);
+            n = heap::g_log.requests;
+            DmiFreeRowData(dup, own);
+        }
+        ASSERT_GE(n, 12u);
+        for (size_t k = 1; k <= n; ++k) {
+            for (DmiMemDsc *dsc : {own, &foreign, &elsewhere}) {
+                const char *which = dsc == own ? " (own)" : dsc == &foreign ? " (foreign)" : " (other pool)";
+                SCOPED_TRACE(testing::Message() << "refused request " << k << which);
+                g_errorPool = dsc->context;
+                const std::vector<void *> before{dsc->context == bare ? bareEarlier : earlier};
+                g_errorCalls = 0;
+                g_seenAtError.clear();
+                DmiRowData *dup = reinterpret_cast<DmiRowData *>(uintptr_t{0x51});
+                {
+                    heap::Watch watch;
+                    heap::g_log.refuseAt = k;
+                    st = DmiDupRowData(&dup, row, dsc);
+                    EXPECT_EQ(heap::g_log.requests, k) << "a request after the refusal";
+                    EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " block(s) kept";
+                }
+                EXPECT_EQ(st, DmiErrOutOfMemory);
+                EXPECT_EQ(dup, nullptr);
+                EXPECT_EQ(g_errorCalls, 1);
+                EXPECT_EQ(g_lastError, DmiErrOutOfMemory);
+                if (dsc == own)
+                    EXPECT_EQ(g_seenAtError, before);
+                else
+                    EXPECT_EQ(g_seenAtError.size(), before.size() + (k - 1));
+                EXPECT_EQ(blocksOf(g_errorPool), before);
+            }
+        }
+        EXPECT_EQ(blocksOf(own->context), std::vector<void *>{earlier});
+        DmiPoolFree(earlier, own->context);
+        DmiDestroyPool(bare);
+        DmiDestroyPoolMemDsc(own);
+        DmiFreeRowData(row, DmiGetSysMemDsc(nullptr));
     }
-    EXPECT_EQ(blocksOf(own->context), std::vector<void *>{earlier});
-    DmiPoolFree(earlier, own->context);
-    DmiDestroyPool(bare);
-    DmiDestroyPoolMemDsc(own);
-    DmiFreeRowData(row, DmiGetSysMemDsc(nullptr));
 }
 
 // A tree of more blocks than one hold takes: released in several batches,
 // each block exactly once, the pool's other blocks untouched and in order.
 TEST(PoolBatch, ReleaseSpanningSeveralHolds) {
-    DmiStatus st = kUnset;
-    DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, &st);
-    ASSERT_NE(dsc, nullptr);
-    DmiPool pool = dsc->context;
-    constexpr uint32_t kStrings = 700;  // 1402 blocks: six holds of 256
-    void *first = DmiPoolAlloc(1, pool, &st);
-    DmiStringList *list = DmiNewStringList(kStrings, dsc, &st);
-    ASSERT_NE(list, nullptr);
-    void *middle = DmiPoolAlloc(1, pool, &st);
-    for (uint32_t i = 0; i < kStrings; ++i) list->list[i] = DmiNewString("s", dsc, &st);
-    DmiStringList *dup = nullptr;
-    ASSERT_EQ(DmiDupStringList(&dup, list, dsc), DmiErrNone);
-    void *last = DmiPoolAlloc(1, pool, &st);
-    EXPECT_EQ(blocksOf(pool).size(), 3 + 2 * (2 + 2 * size_t{kStrings}));
-    EXPECT_EQ(DmiFreeStringList(list, dsc), DmiErrNone);
-    EXPECT_EQ(DmiFreeStringList(dup, dsc), DmiErrNone);
-    EXPECT_EQ(blocksOf(pool), (std::vector<void *>{first, middle, last}));
-    DmiDestroyPoolMemDsc(dsc);
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(kind(shared));
+        DmiStatus st = kUnset;
+        DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, &st);
+        ASSERT_NE(dsc, nullptr);
+        DmiPool pool = dsc->context;
+        if (shared) useFromAnotherThread(pool);
+        constexpr uint32_t kStrings = 700;  // 1402 blocks: six holds of 256
+        void *first = DmiPoolAlloc(1, pool, &st);
+        DmiStringList *list = DmiNewStringList(kStrings, dsc, &st);
+        ASSERT_NE(list, nullptr);
+        void *middle = DmiPoolAlloc(1, pool, &st);
+        for (uint32_t i = 0; i < kStrings; ++i) list->list[i] = DmiNewString("s", dsc, &st);
+        DmiStringList *dup = nullptr;
+        ASSERT_EQ(DmiDupStringList(&dup, list, dsc), DmiErrNone);
+        void *last = DmiPoolAlloc(1, pool, &st);
+        EXPECT_EQ(blocksOf(pool).size(), 3 + 2 * (2 + 2 * size_t{kStrings}));
+        EXPECT_EQ(DmiFreeStringList(list, dsc), DmiErrNone);
+        EXPECT_EQ(DmiFreeStringList(dup, dsc), DmiErrNone);
+        EXPECT_EQ(blocksOf(pool), (std::vector<void *>{first, middle, last}));
+        DmiDestroyPoolMemDsc(dsc);
+    }
 }
 
 // The same sweep over every composite type's duplicate and copy through the
@@ -791,73 +814,77 @@ TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
     ASSERT_NE(src, nullptr);
     uint32_t count = 0;
     if constexpr (tessrel::test::CountedList<T>) count = src->count;
-    DmiStatus st = kUnset;
-    DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
-    ASSERT_NE(own, nullptr);
-    g_errorPool = own->context;
-    void *earlier = DmiPoolAlloc(8, g_errorPool, &st);
-    const std::vector<void *> before{earlier};
-    // One operation; a copy's destination is made and taken down around it.
-    auto run = [&](bool copy) {
-        if (!copy) {
-            T *dup = reinterpret_cast<T *>(uintptr_t{0x51});
-            DmiStatus r = Api<T>::dup(&dup, src, own);
-            if (r != DmiErrNone)
-                EXPECT_EQ(dup, nullptr);
-            else
-                Api<T>::free(dup, own);
-            return r;
-        }
-        T *dst = Api<T>::make(count, sys, nullptr);
-        EXPECT_NE(dst, nullptr);
-        if (!dst) return DmiStatus{kUnset};
-        DmiStatus r = Api<T>::copy(dst, src, own);
-        if constexpr (Api<T>::hasClear) {
-            if (r == DmiErrNone) Api<T>::clear(dst, own);
-        }
-        Api<T>::free(dst, sys);  // what is left is the heap's: the record, the array
-        return r;
-    };
-    for (bool copy : {false, true}) {
-        size_t n, made;
-        {
-            heap::Watch watch;
-            if (copy) {
-                T *dst = Api<T>::make(count, sys, nullptr);  // counted apart from the copy
-                made = heap::g_log.requests;
-                Api<T>::free(dst, sys);
-            } else {
-                made = 0;
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(kind(shared));
+        DmiStatus st = kUnset;
+        DmiMemDsc *own = DmiCreatePoolMemDsc(recordAtError, &st);
+        ASSERT_NE(own, nullptr);
+        g_errorPool = own->context;
+        if (shared) useFromAnotherThread(g_errorPool);
+        void *earlier = DmiPoolAlloc(8, g_errorPool, &st);
+        const std::vector<void *> before{earlier};
+        // One operation; a copy's destination is made and taken down around it.
+        auto run = [&](bool copy) {
+            if (!copy) {
+                T *dup = reinterpret_cast<T *>(uintptr_t{0x51});
+                DmiStatus r = Api<T>::dup(&dup, src, own);
+                if (r != DmiErrNone)
+                    EXPECT_EQ(dup, nullptr);
+                else
+                    Api<T>::free(dup, own);
+                return r;
             }
-        }
-        {
-            heap::Watch watch;
-            ASSERT_EQ(run(copy), DmiErrNone);
-            n = heap::g_log.requests;
-        }
-        EXPECT_EQ(blocksOf(g_errorPool), before);
-        if (!copy) {
-            EXPECT_GT(n, made) << "nothing to sweep";  // a copy may make nothing
-        }
-        for (size_t k = made + 1; k <= n; ++k) {
-            SCOPED_TRACE(testing::Message() << (copy ? "copy" : "dup") << ", refused request " << k);
-            g_errorCalls = 0;
-            g_seenAtError.clear();
+            T *dst = Api<T>::make(count, sys, nullptr);
+            EXPECT_NE(dst, nullptr);
+            if (!dst) return DmiStatus{kUnset};
+            DmiStatus r = Api<T>::copy(dst, src, own);
+            if constexpr (Api<T>::hasClear) {
+                if (r == DmiErrNone) Api<T>::clear(dst, own);
+            }
+            Api<T>::free(dst, sys);  // what is left is the heap's: the record, the array
+            return r;
+        };
+        for (bool copy : {false, true}) {
+            size_t n, made;
             {
                 heap::Watch watch;
-                heap::g_log.refuseAt = k;
-                st = run(copy);
-                EXPECT_EQ(heap::g_log.requests, k) << "a request after the refusal";
-                EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " block(s) kept";
+                if (copy) {
+                    T *dst = Api<T>::make(count, sys, nullptr);  // counted apart from the copy
+                    made = heap::g_log.requests;
+                    Api<T>::free(dst, sys);
+                } else {
+                    made = 0;
+                }
             }
-            EXPECT_EQ(st, DmiErrOutOfMemory);
-            EXPECT_EQ(g_errorCalls, 1);
-            EXPECT_EQ(g_seenAtError, before) << "a failed operation's block was linked";
+            {
+                heap::Watch watch;
+                ASSERT_EQ(run(copy), DmiErrNone);
+                n = heap::g_log.requests;
+            }
             EXPECT_EQ(blocksOf(g_errorPool), before);
+            if (!copy) {
+                EXPECT_GT(n, made) << "nothing to sweep";  // a copy may make nothing
+            }
+            for (size_t k = made + 1; k <= n; ++k) {
+                SCOPED_TRACE(testing::Message() << (copy ? "copy" : "dup") << ", refused request " << k);
+                g_errorCalls = 0;
+                g_seenAtError.clear();
+                {
+                    heap::Watch watch;
+                    heap::g_log.refuseAt = k;
+                    st = run(copy);
+                    EXPECT_EQ(heap::g_log.requests, k) << "a request after the refusal";
+                    EXPECT_TRUE(heap::outstanding().empty()) << heap::outstanding().size() << " block(s) kept";
+                }
+                EXPECT_EQ(st, DmiErrOutOfMemory);
+                EXPECT_EQ(g_errorCalls, 1);
+                EXPECT_EQ(g_seenAtError, before) << "a failed operation's block was linked";
+                EXPECT_EQ(blocksOf(g_errorPool), before);
+            }
         }
+        DmiPoolFree(earlier, g_errorPool);
+        DmiDestroyPoolMemDsc(own);
     }
-    DmiPoolFree(earlier, g_errorPool);
-    DmiDestroyPoolMemDsc(own);
     Api<T>::free(src, sys);
 }
 
