@@ -20,7 +20,10 @@
 // until another thread first uses the pool (platform.h, PoolLock): a
 // 32-byte pair on a thread's own pool went from 38.8 to 12.4 ns (malloc +
 // free: 7.2 and 5.9 ns in the same runs), and 8 threads each on its own
-// pool from 0.30 to 0.63 times malloc's throughput (bench/bench.cpp).
+// pool from 0.30 to 0.63 times malloc's throughput (bench/bench.cpp). With
+// only that hold inline in DmiPoolAlloc and DmiPoolFree, and the rest
+// behind tail calls, the pair is 7.4-7.9 ns against malloc + free's
+// 4.7-5.1 (1.50-1.63 times; 1.60-1.78 before, in the same runs).
 //
 // A tree operation through the pool's own descriptor holds the lock once per
 // batch, not once per block (memory/batch.h). Measured on the reference
