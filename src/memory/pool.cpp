@@ -22,8 +22,8 @@
 // free: 7.2 and 5.9 ns in the same runs), and 8 threads each on its own
 // pool from 0.30 to 0.63 times malloc's throughput (bench/bench.cpp). With
 // only that hold inline in DmiPoolAlloc and DmiPoolFree, and the rest
-// behind tail calls, the pair is 7.4-7.9 ns against malloc + free's
-// 4.7-5.1 (1.50-1.63 times; 1.60-1.78 before, in the same runs).
+// behind tail calls, the pair is 7.7-8.1 ns against malloc + free's
+// 4.7-5.1 (1.52-1.63 times; 1.63-1.92 before, in six interleaved rounds).
 //
 // A tree operation through the pool's own descriptor holds the lock once per
 // batch, not once per block (memory/batch.h). Measured on the reference
