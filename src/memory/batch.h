@@ -14,11 +14,12 @@
 // same order as block by block. On a pool that the running thread made,
 // whose holds take no atomic instruction, each released block is unlinked
 // and freed at once instead, while the walk has its lines at hand: the
-// reference tree's duplicate, release walk and destruction went from 1.20-1.34
-// to 1.06-1.20 times the malloc floor at 1,000 and 10,000 rows (six
-// interleaved rounds of each build, bench/bench.cpp Tree_pool_walk_destroy). An unlink under the pool's lock is sound
-// for a block of the chain as for one of the pool, so a release needs to
-// know neither.
+// reference tree's duplicate, release walk and destruction went from
+// 1.20-1.34 to 1.06-1.20 times the malloc floor at 1,000 and 10,000 rows
+// (six interleaved rounds of each build, bench/bench.cpp
+// Tree_pool_walk_destroy). An unlink under the pool's lock is sound for a
+// block of the chain as for one of the pool, so a release needs to know
+// neither.
 //
 // Any other descriptor, one that copies the pool's functions with another
 // context included, is called block by block as before.

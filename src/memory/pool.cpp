@@ -110,8 +110,9 @@ DmiStatus destroyPool(DmiPool pool) noexcept {
     // Nobody else may use a pool that is being destroyed; one hold of its
     // lock still orders every other thread's last change of the links before
     // the walk. It leaves the maker's fast path alone: a pool handed to
-    // another thread for its destruction pays no fence. The blocks then go back to the heap outside any lock, oldest
-    // first; the links die with the pool, so none is undone.
+    // another thread for its destruction pays no fence. The blocks then go
+    // back to the heap outside any lock, oldest first; the links die with the
+    // pool, so none is undone.
     ListNode *n;
     {
         platform::PoolGuard guard(r->lock, false);
