@@ -14,9 +14,9 @@
 # tessrel_checkTargets-shared / -static, tessrel_check-static.pc.
 set(TESSREL_CHECK_SOURCES src/check/checker.cpp src/check/inspect.cpp)
 if(WIN32)
-  list(APPEND TESSREL_CHECK_SOURCES src/platform/check_win32.cpp)
+  list(APPEND TESSREL_CHECK_SOURCES src/check/os_win32.cpp)
 else()
-  list(APPEND TESSREL_CHECK_SOURCES src/platform/check_posix.cpp)
+  list(APPEND TESSREL_CHECK_SOURCES src/check/os_posix.cpp)
 endif()
 
 function(tessrel_check_configure target base)

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Internal functions shared between the library's sources.
+// The memory layer's internal functions, shared between the library's sources.
 //
 // The dispatch (alloc, allocZeroed, release) is inline here so that every
 // record operation reaches the descriptor without a call of its own. The
 // exported DmiAlloc/DmiFree and the hidden DmiAllocZeroed are thin wrappers.
 #pragma once
 
+#include "platform/base.h"
 #include "tessrel.h"
-#include "types/typelist.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,15 +21,13 @@
 // (a few stores instead of a memset call), and no call is made per block.
 #define TESSREL_INLINE [[gnu::always_inline]] inline
 
-#if defined(_WIN32)
-#  define TESSREL_HIDDEN
-#else
-#  define TESSREL_HIDDEN __attribute__((visibility("hidden")))
-#endif
 
 namespace tessrel::detail {
 
 inline constexpr DmiStatus kNone = DmiErrNone;
+
+// Descriptor slots per thread (DmiSetMemDsc, DmiGetMemDsc).
+inline constexpr uint32_t kSlots = 16;
 
 extern DmiMemDsc g_sysMemDsc;
 // One pointer, published with release and read with acquire: every later
@@ -88,14 +86,6 @@ TESSREL_INLINE DmiStatus release(void *block, DscHeap heap) noexcept {
     return heap.dsc->release(block, heap.dsc->context);
 }
 
-// Runs f(heap) with the heap that dsc (or the default it stands for) is.
-template <class F>
-TESSREL_INLINE auto onHeap(DmiMemDsc *dsc, F &&f) noexcept {
-    dsc = resolve(dsc);
-    if (dsc == &g_sysMemDsc) return f(SysHeap{});
-    return f(DscHeap{dsc});
-}
-
 TESSREL_INLINE void *alloc(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept {
     dsc = resolve(dsc);
     if (dsc == &g_sysMemDsc) return alloc(size, SysHeap{}, status);
@@ -127,12 +117,42 @@ TESSREL_HIDDEN DmiPool createPool(bool owned = true) noexcept;
 TESSREL_HIDDEN DmiStatus destroyPool(DmiPool pool) noexcept;
 TESSREL_HIDDEN void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept;
 TESSREL_HIDDEN DmiStatus poolFree(void *block, DmiPool pool) noexcept;
-// TessrelMain's work, for the loader hooks: a second copy of the library in
-// the process (another file, loaded locally) must start and end itself, not
-// the copy that the dynamic linker finds first by name.
-TESSREL_HIDDEN int loaderEntry(void *module, uint32_t reason, void *reserved) noexcept;
 TESSREL_HIDDEN extern DmiAllocFn g_poolAllocate;
 TESSREL_HIDDEN extern DmiFreeFn g_poolRelease;
+
+// Runs run(context, batch) through a batch of dsc's pool (memory/batch.h:
+// one hold of the pool's lock per bounded batch, not per block) and
+// returns true, where dsc is the descriptor DmiCreatePoolMemDsc made for its
+// pool with that pool's functions still in place; otherwise runs nothing
+// and returns false.
+TESSREL_HIDDEN bool runBatched(DmiMemDsc *dsc, void (*run)(void *context, DmiMemDsc *batch), void *context) noexcept;
+
+// Every tree operation (construction, copy, duplicate, clear, release) is
+// one call of this: f(heap) with the heap its descriptor stands for, told
+// apart once for the whole operation. A null descriptor is the default read
+// once, here, so every block of the tree comes from one descriptor. The
+// system descriptor is the heap itself; a library pool descriptor runs
+// through a batch; any other is called block by block. An operation that
+// reaches no block (`touches` false: a null record, a copy of numbers)
+// never reads the descriptor's fields.
+template <class F>
+TESSREL_INLINE auto runTree(DmiMemDsc *dsc, bool touches, F &&f) noexcept {
+    dsc = resolve(dsc);
+    if (dsc == &g_sysMemDsc) return f(SysHeap{});
+    if (touches) {
+        using R = decltype(f(DscHeap{dsc}));
+        struct Run {
+            std::remove_reference_t<F> *f;
+            R result;
+        } run{&f, R{}};
+        auto batched = [](void *context, DmiMemDsc *batch) {
+            auto *r = static_cast<Run *>(context);
+            r->result = (*r->f)(DscHeap{batch});
+        };
+        if (runBatched(dsc, batched, &run)) return run.result;
+    }
+    return f(DscHeap{dsc});
+}
 
 // A byte count that cannot be expressed in the 32-bit size of DmiAlloc is
 // refused before anything is allocated, as a heap would refuse it.
@@ -148,25 +168,8 @@ inline bool refuseSize(uint64_t bytes, DmiStatus *status) noexcept {
 extern "C" {
 TESSREL_HIDDEN void *DmiAllocZeroed(uint32_t size, DmiMemDsc *dsc, DmiStatus *status) noexcept;
 
-TESSREL_HIDDEN DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept;
-TESSREL_HIDDEN DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc) noexcept;
-TESSREL_HIDDEN DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept;
-
-#define TESSREL_DECLARE_CLEAR(T) TESSREL_HIDDEN DmiStatus DmiClear##T(Dmi##T *rec, DmiMemDsc *dsc) noexcept;
-TESSREL_CLEARED_RECORDS(TESSREL_DECLARE_CLEAR)
-#undef TESSREL_DECLARE_CLEAR
-
-// 16-bit text routines. Lengths and counts are size_t, so that no text the
-// process can hold makes them wrap; DmiWcsToAscii's count is 64-bit signed
-// (-1 only for a character above 0xFF, never negative for a success).
-TESSREL_HIDDEN size_t DmiWcsLen(const uint16_t *text) noexcept;
-TESSREL_HIDDEN uint16_t *DmiWcsCpy(uint16_t *dst, const uint16_t *src) noexcept;
-TESSREL_HIDDEN int32_t DmiWcsCmp(const uint16_t *a, const uint16_t *b) noexcept;
-TESSREL_HIDDEN uint16_t *DmiWcsNCat(uint16_t *dst, const uint16_t *src, size_t count) noexcept;
-TESSREL_HIDDEN int64_t DmiWcsToAscii(char *dst, const uint16_t *src, size_t bound) noexcept;
-
 // Start-up, shut-down and per-thread slots.
-typedef DmiMemDsc *DmiThreadSlots[16];
+typedef DmiMemDsc *DmiThreadSlots[tessrel::detail::kSlots];
 TESSREL_HIDDEN DmiStatus DmiProcessAttach(uint32_t reason) noexcept;
 TESSREL_HIDDEN DmiStatus DmiProcessDetach(uint32_t reason) noexcept;
 TESSREL_HIDDEN DmiStatus DmiThreadDetach(void) noexcept;

@@ -16,7 +16,7 @@
 #include "check/checker.h"
 
 using namespace tessrel::check::detail;
-namespace plat = tessrel::platform::check;
+namespace plat = tessrel::check::os;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "check/table.h"
-#include "platform/check.h"
+#include "check/os.h"
 #include "tessrel_check.h"
 
 namespace tessrel::check::detail {
@@ -81,7 +81,7 @@ struct Rule {
 struct DmiCheck {
     DmiMemDsc dsc;  // what DmiCheckMemDsc hands out; context is this
     DmiMemDsc *wrapped;
-    tessrel::platform::check::Lock *lock;
+    tessrel::check::os::Lock *lock;
     char name[48];
 
     // Guarded by lock from here on.
@@ -112,8 +112,8 @@ namespace tessrel::check::detail {
 
 class Held {
 public:
-    explicit Held(DmiCheck *c) noexcept : c_(c) { platform::check::lockEnter(c->lock); }
-    ~Held() { platform::check::lockLeave(c_->lock); }
+    explicit Held(DmiCheck *c) noexcept : c_(c) { os::lockEnter(c->lock); }
+    ~Held() { os::lockLeave(c_->lock); }
     Held(const Held &) = delete;
     Held &operator=(const Held &) = delete;
 

@@ -130,7 +130,7 @@ DmiStatus DmiCheckSweep(DmiCheck *c, DmiCheckOperationFn op, void *context, DmiS
     DmiCheckSweepResult r{};
     DmiStatus countStatus = DmiErrNone;
     uint64_t countGot = 0;
-    const uint64_t thread = tessrel::platform::check::threadId();
+    const uint64_t thread = tessrel::check::os::threadId();
     {
         Held held(c);
         c->sweeping = true;

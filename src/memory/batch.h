@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One tree operation (a construction, copy, duplicate, clear or release)
 // through a library pool descriptor: the pool's lock is held once per
-// bounded batch instead of once per block.
+// bounded batch instead of once per block. Only pool.cpp makes one, from
+// runBatched (internal.h); the record layer never sees it.
 //
 // The operation runs through a descriptor of the batch's own (the same
 // onError). Blocks it makes come from the heap outside the lock and wait in
@@ -25,14 +26,10 @@
 // context included, is called block by block as before.
 #pragma once
 
-#include "memory/list/list.h"
+#include "internal.h"
+#include "list/list.h"
 
 namespace tessrel::detail {
-
-// True when dsc is the descriptor that DmiCreatePoolMemDsc made for its
-// pool, with that pool's functions and context still in place. Checked at
-// each operation: the record's fields are public.
-TESSREL_HIDDEN bool isPoolMemDsc(const DmiMemDsc *dsc) noexcept;
 
 class PoolBatch {
 public:
@@ -63,18 +60,5 @@ private:
     uint32_t released_ = 0;
     ListNode *gone_[kHold];
 };
-
-// Runs a tree operation f(dsc): through a batch where dsc (or the default
-// it stands for) is a library pool descriptor, as it is otherwise. An
-// operation that reaches no block (`touches` false: a null record, a copy
-// of numbers) never reads the descriptor, as before.
-template <class F>
-TESSREL_INLINE auto treeOp(DmiMemDsc *dsc, bool touches, F &&f) noexcept {
-    if (!touches) return f(dsc);
-    DmiMemDsc *d = resolve(dsc);
-    if (d == &g_sysMemDsc || !isPoolMemDsc(d)) return f(dsc);
-    PoolBatch batch(d);
-    return f(batch.dsc());
-}
 
 }  // namespace tessrel::detail

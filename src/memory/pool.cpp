@@ -26,14 +26,14 @@
 // 4.7-5.1 (1.52-1.63 times; 1.63-1.92 before, in six interleaved rounds).
 //
 // A tree operation through the pool's own descriptor holds the lock once per
-// batch, not once per block (memory/batch.h). Measured on the reference
+// batch, not once per block (memory/batch.h, runBatched). Measured on the reference
 // tree's duplicate of 1,000 rows with callgrind, the heap calls and the
 // library's instructions are as block by block; what goes is the two locked
 // instructions per block, which waited for the stores into the fresh block.
 #include <new>
 
 #include "memory/batch.h"
-#include "memory/list/list.h"
+#include "list/list.h"
 #include "platform/platform.h"
 
 namespace platform = tessrel::platform;
@@ -45,13 +45,11 @@ using tessrel::detail::kPoolHeader;
 static_assert(sizeof(ListNode) == 2 * sizeof(void *) && kPoolHeader >= sizeof(ListNode));
 static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 
-constexpr size_t kLine = 64;
-
 // The pool handle is the record's sentinel. The sentinel and the lock share
 // the record's first line, which only this pool's operations touch; the
 // fork link, which neighbouring pools' creation and destruction write,
 // has a line of its own.
-struct alignas(kLine) PoolRecord {
+struct alignas(platform::kCacheLine) PoolRecord {
     ListNode blocks;  // first: the handle is its address
     platform::PoolLock lock;
     void *allocation;  // what the heap returned, for its release
@@ -92,9 +90,10 @@ constinit DmiFreeFn g_poolRelease = DmiPoolFree;
 // on the first whole line of a block a line longer, so no other pool's
 // record, nor the heap's own header of a neighbour, shares its lines.
 DmiPool createPool(bool owned) noexcept {
-    void *raw = std::malloc(sizeof(PoolRecord) + kLine - 1);
+    void *raw = std::malloc(sizeof(PoolRecord) + platform::kCacheLine - 1);
     if (!raw) return nullptr;
-    auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kLine - 1) & ~uintptr_t{kLine - 1});
+    constexpr uintptr_t kMask = platform::kCacheLine - 1;
+    auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kMask) & ~kMask);
     new (r) PoolRecord{};
     r->blocks.next = r->blocks.prev = &r->blocks;
     platform::poolLockInit(r->lock, owned);
@@ -191,11 +190,21 @@ DmiStatus poolFree(void *block, DmiPool pool) noexcept {
 
 // ------------------------------------------------------------ batches
 
-bool isPoolMemDsc(const DmiMemDsc *dsc) noexcept {
-    // A descriptor with the pool's functions names a pool in its context
-    // (DmiPoolAlloc would use it as one), so its record may be read.
+// True when dsc is the descriptor that DmiCreatePoolMemDsc made for its
+// pool, with that pool's functions and context still in place. Checked at
+// each operation: the record's fields are public. A descriptor with the
+// pool's functions names a pool in its context (DmiPoolAlloc would use it
+// as one), so its record may be read.
+static bool isPoolMemDsc(const DmiMemDsc *dsc) noexcept {
     return dsc->allocate == g_poolAllocate && dsc->release == g_poolRelease && dsc->context &&
            recordOf(dsc->context)->descriptor == dsc;
+}
+
+bool runBatched(DmiMemDsc *dsc, void (*run)(void *context, DmiMemDsc *batch), void *context) noexcept {
+    if (!isPoolMemDsc(dsc)) return false;
+    PoolBatch batch(dsc);
+    run(context, batch.dsc());
+    return true;
 }
 
 PoolBatch::PoolBatch(const DmiMemDsc *pool) noexcept

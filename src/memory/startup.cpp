@@ -32,8 +32,10 @@ using namespace tessrel::detail;
 
 namespace {
 
-enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kThreadDetach = 3 };
-constexpr uint32_t kSlots = 16;
+using platform::kProcessAttach;
+using platform::kProcessDetach;
+using platform::kThreadAttach;
+using platform::kThreadDetach;
 
 constinit platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
 constinit DmiPool g_threadSlotPool = nullptr;

@@ -13,7 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "memory/list/list.h"
+#include "list/list.h"
+#include "platform/base.h"
 
 namespace tessrel::platform {
 
@@ -236,7 +237,7 @@ inline void forkUntrack(ForkLink &) noexcept {}
 #else
 // Neighbouring links are written as locks come and go: a line of its own
 // keeps that off the line of the lock it tracks.
-struct alignas(64) ForkLink {
+struct alignas(kCacheLine) ForkLink {
     detail::ListNode node;
     PoolLock *lock;
     unsigned shard;

@@ -25,7 +25,7 @@
 
 #include <atomic>
 
-#include "internal.h"
+#include "platform/base.h"
 #include "platform/platform.h"
 
 namespace tessrel::platform {
@@ -46,14 +46,14 @@ void parkingPrepare() noexcept {}
 void parkingParent() noexcept {}
 void parkingChild() noexcept {}
 #else
-struct alignas(64) Parking {
+struct alignas(kCacheLine) Parking {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
 };
 constexpr unsigned kPlaces = 16;
 Parking g_parking[kPlaces];
 Parking &placeOf(std::atomic<uint32_t> &word) noexcept {
-    return g_parking[(reinterpret_cast<uintptr_t>(&word) / 64) % kPlaces];
+    return g_parking[(reinterpret_cast<uintptr_t>(&word) / kCacheLine) % kPlaces];
 }
 // A place's mutex held by another thread at fork() would be held for ever
 // in the child: the fork handlers take them all too.
@@ -104,7 +104,7 @@ void registerFence() noexcept {
 // bench/bench.cpp, against a build without the registry).
 constexpr unsigned kShards = 64;
 
-struct alignas(64) Shard {
+struct alignas(kCacheLine) Shard {
     Lock lock;
     detail::ListNode head{nullptr, nullptr};  // circular from first use: null links mean empty
 };
@@ -178,7 +178,7 @@ void threadExit(void *value) {
     // POSIX has already cleared the value; put it back so that thread
     // detach finds the table and returns it to the slot pool.
     pthread_setspecific(g_key, value);
-    detail::loaderEntry(nullptr, 3, nullptr);
+    detail::loaderEntry(nullptr, kThreadDetach, nullptr);
 }
 
 // Whether this module came with the program: found under its exported name
@@ -201,11 +201,11 @@ bool cameWithProgram() noexcept {
 
 __attribute__((constructor)) void moduleLoad() {
     g_withProgram = cameWithProgram();
-    detail::loaderEntry(nullptr, 1, nullptr);
+    detail::loaderEntry(nullptr, kProcessAttach, nullptr);
 }
 __attribute__((destructor)) void moduleUnload() {
     int ending = 1;
-    detail::loaderEntry(nullptr, 0, g_withProgram ? &ending : nullptr);
+    detail::loaderEntry(nullptr, kProcessDetach, g_withProgram ? &ending : nullptr);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #endif
 #include <windows.h>
 
-#include "internal.h"
+#include "platform/base.h"
 #include "platform/platform.h"
 
 namespace tessrel::platform {
@@ -49,14 +49,14 @@ namespace tessrel::platform {
 // slower, needs no creation or deletion, and keeps the enter and leave
 // inline.
 namespace {
-struct alignas(64) Parking {
+struct alignas(kCacheLine) Parking {
     SRWLOCK lock;
     CONDITION_VARIABLE wake;
 };
 constexpr unsigned kPlaces = 16;
 constinit Parking g_parking[kPlaces] = {};  // SRWLOCK_INIT and CONDITION_VARIABLE_INIT are all zero
 Parking &placeOf(std::atomic<uint32_t> &word) noexcept {
-    return g_parking[(reinterpret_cast<uintptr_t>(&word) / 64) % kPlaces];
+    return g_parking[(reinterpret_cast<uintptr_t>(&word) / kCacheLine) % kPlaces];
 }
 }  // namespace
 
@@ -83,6 +83,8 @@ uintptr_t threadSelfCall() noexcept { return GetCurrentThreadId(); }
 
 // TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.
 static_assert(TLS_OUT_OF_INDEXES == kNoTlsIndex);
+static_assert(DLL_PROCESS_DETACH == kProcessDetach && DLL_PROCESS_ATTACH == kProcessAttach &&
+              DLL_THREAD_ATTACH == kThreadAttach && DLL_THREAD_DETACH == kThreadDetach);
 
 TlsIndex tlsAlloc() noexcept { return TlsAlloc(); }
 void *tlsGet(TlsIndex index) noexcept { return TlsGetValue(index); }
@@ -91,11 +93,11 @@ void tlsFree(TlsIndex index) noexcept { TlsFree(index); }
 
 #if defined(TESSREL_STATIC)
 namespace {
-__attribute__((constructor)) void moduleLoad() { detail::loaderEntry(nullptr, DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void moduleUnload() { detail::loaderEntry(nullptr, DLL_PROCESS_DETACH, nullptr); }
+__attribute__((constructor)) void moduleLoad() { detail::loaderEntry(nullptr, kProcessAttach, nullptr); }
+__attribute__((destructor)) void moduleUnload() { detail::loaderEntry(nullptr, kProcessDetach, nullptr); }
 
 void NTAPI threadEnd(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_THREAD_DETACH) detail::loaderEntry(nullptr, DLL_THREAD_DETACH, nullptr);
+    if (reason == kThreadDetach) detail::loaderEntry(nullptr, kThreadDetach, nullptr);
 }
 // The loader calls every pointer in the .CRT$XL* sections (between the C
 // runtime's __xl_a and __xl_z) for each thread's attach and detach.

@@ -3,7 +3,7 @@
 // one-line instantiations of generic.h. The node address is in the table
 // too; its duplicate's own path is part of its Ops in describe.h.
 #include "types/describe.h"
-#include "types/typelist.h"
+#include "types/records.h"
 
 using namespace tessrel::detail;
 

@@ -4,8 +4,8 @@
 // copied comes from its description in describe.h; the leaves (strings,
 // timestamps, data unions) are written out in leaf.h.
 //
-// The exported operations run each through treeOp (memory/batch.h): one
-// hold of a library pool's lock per batch, not per block.
+// Each exported operation is one call of runTree (internal.h), which picks
+// its heap once: the system heap, the caller's descriptor or a pool batch.
 //
 // A field's kind follows from its C type:
 //   U *           an owned subtree: released by Ops<U>::destroy, copied by
@@ -18,7 +18,6 @@
 #include <type_traits>
 
 #include "internal.h"
-#include "memory/batch.h"
 
 namespace tessrel::detail {
 
@@ -79,13 +78,6 @@ TESSREL_INLINE DmiStatus dupInline(T **result, const T *src, H dsc) noexcept {
 template <class T, class H>
 DmiStatus dup(T **result, const T *src, H dsc) noexcept {
     return dupInline(result, src, dsc);
-}
-
-// The function that treeOp runs, from one over the heap: the heap that its
-// descriptor stands for is told apart once for the whole operation.
-template <class F>
-TESSREL_INLINE auto heapOp(F f) noexcept {
-    return [f](DmiMemDsc *dsc) { return onHeap(dsc, f); };
 }
 
 // The destructor of every type that has a clear: the clear, then the

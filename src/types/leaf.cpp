@@ -5,7 +5,7 @@
 // DmiCopyOctetString and DmiDupOctetString are second names of the very
 // functions DmiCopyString and DmiDupString: aliases, not wrappers.
 #include "types/describe.h"
-#include "types/typelist.h"
+#include "types/records.h"
 
 using namespace tessrel::detail;
 
@@ -24,37 +24,38 @@ size_t wcsLength(const uint16_t *text, size_t most) noexcept {
 extern "C" {
 
 DmiTimestamp *DmiNewTimestamp(DmiMemDsc *dsc, DmiStatus *status) {
-    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiTimestamp>::make(d, status); }));
+    return runTree(dsc, true, [&](auto d) { return Ops<DmiTimestamp>::make(d, status); });
 }
 DmiStatus DmiFreeTimestamp(DmiTimestamp *ts, DmiMemDsc *dsc) {
-    return treeOp(dsc, ts != nullptr, heapOp([&](auto d) { return Ops<DmiTimestamp>::destroy(ts, d); }));
+    return runTree(dsc, ts != nullptr, [&](auto d) { return Ops<DmiTimestamp>::destroy(ts, d); });
 }
 TESSREL_DEFINE_COPY(Timestamp)
 
+// A null text makes an empty string: the record alone, no body.
 DmiString *DmiNewString(const char *text, DmiMemDsc *dsc, DmiStatus *status) {
-    if (!text) return newString(nullptr, 0, 0, dsc, status);
-    const uint64_t length = std::strlen(text);
-    return treeOp(dsc, true, heapOp([&](auto d) { return newString(text, length, length + 1, d, status); }));
+    const uint64_t length = text ? std::strlen(text) : 0;
+    const uint64_t size = text ? length + 1 : 0;
+    return runTree(dsc, true, [&](auto d) { return newString(text, length, size, d, status); });
 }
 
 DmiString *DmiNewUnicodeString(const uint16_t *text, DmiMemDsc *dsc, DmiStatus *status) {
-    if (!text) return newString(nullptr, 0, 0, dsc, status);
     // Measured no further than the longest text whose size fits 32 bits: a
     // longer one is refused unseen past that point.
     constexpr size_t kMost = UINT32_MAX / 2 - 1;
-    const uint64_t length = wcsLength(text, kMost + 1);
-    return treeOp(dsc, true, heapOp([&](auto d) { return newString(text, length * 2, (length + 1) * 2, d, status); }));
+    const uint64_t length = text ? wcsLength(text, kMost + 1) : 0;
+    const uint64_t size = text ? (length + 1) * 2 : 0;
+    return runTree(dsc, true, [&](auto d) { return newString(text, length * 2, size, d, status); });
 }
 
 DmiOctetString *DmiNewOctetString(uint32_t size, const void *bytes, DmiMemDsc *dsc, DmiStatus *status) {
-    return treeOp(dsc, true, heapOp([&](auto d) { return newString(bytes, size, size, d, status); }));
+    return runTree(dsc, true, [&](auto d) { return newString(bytes, size, size, d, status); });
 }
 
 DmiStatus DmiFreeString(DmiString *str, DmiMemDsc *dsc) {
-    return treeOp(dsc, str != nullptr, heapOp([&](auto d) { return Ops<DmiString>::destroy(str, d); }));
+    return runTree(dsc, str != nullptr, [&](auto d) { return Ops<DmiString>::destroy(str, d); });
 }
 DmiStatus DmiFreeOctetString(DmiOctetString *str, DmiMemDsc *dsc) {
-    return treeOp(dsc, str != nullptr, heapOp([&](auto d) { return Ops<DmiString>::destroy(str, d); }));
+    return runTree(dsc, str != nullptr, [&](auto d) { return Ops<DmiString>::destroy(str, d); });
 }
 TESSREL_DEFINE_COPY(String)
 // g++ wants an alias as nothrow as its -fno-exceptions target; clang takes
@@ -68,20 +69,20 @@ DmiStatus DmiCopyOctetString(DmiOctetString *, const DmiOctetString *, DmiMemDsc
 DmiStatus DmiDupOctetString(DmiOctetString **, const DmiOctetString *, DmiMemDsc *) TESSREL_ALIAS("DmiDupString");
 
 DmiStatus DmiClearString(DmiString *str, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiString>::clear(str, d); }));
+    return runTree(dsc, true, [&](auto d) { return Ops<DmiString>::clear(str, d); });
 }
 DmiStatus DmiClearOctetString(DmiOctetString *str, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiString>::clear(str, d); }));
+    return runTree(dsc, true, [&](auto d) { return Ops<DmiString>::clear(str, d); });
 }
 
 DmiDataUnion *DmiNewDataUnion(DmiMemDsc *dsc, DmiStatus *status) {
-    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiDataUnion>::make(d, status); }));
+    return runTree(dsc, true, [&](auto d) { return Ops<DmiDataUnion>::make(d, status); });
 }
 DmiStatus DmiFreeDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) {
-    return treeOp(dsc, u != nullptr, heapOp([&](auto d) { return Ops<DmiDataUnion>::destroy(u, d); }));
+    return runTree(dsc, u != nullptr, [&](auto d) { return Ops<DmiDataUnion>::destroy(u, d); });
 }
 DmiStatus DmiClearDataUnion(DmiDataUnion *u, DmiMemDsc *dsc) noexcept {
-    return treeOp(dsc, true, heapOp([&](auto d) { return Ops<DmiDataUnion>::clear(u, d); }));
+    return runTree(dsc, true, [&](auto d) { return Ops<DmiDataUnion>::clear(u, d); });
 }
 TESSREL_DEFINE_COPY(DataUnion)
 

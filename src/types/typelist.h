@@ -20,14 +20,14 @@
     TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, X, TESSREL_NO_TYPE, TESSREL_NO_TYPE)
 
 // Records with a clear of their own: the fixed ones, the node address and
-// the owning lists (internal.h declares them).
+// the owning lists (types/records.h declares them).
 #define TESSREL_CLEARED_RECORDS(X) TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, X, TESSREL_NO_TYPE, X, X)
 
 // DmiCopy<T> and DmiDup<T> over Ops<DmiT>.
 #define TESSREL_DEFINE_COPY(T)                                                                                   \
     DmiStatus DmiCopy##T(Dmi##T *dst, const Dmi##T *src, DmiMemDsc *dsc) {                                       \
-        return treeOp(dsc, copyTouches<Dmi##T>(), heapOp([&](auto d) { return Ops<Dmi##T>::copy(dst, src, d); })); \
+        return runTree(dsc, copyTouches<Dmi##T>(), [&](auto d) { return Ops<Dmi##T>::copy(dst, src, d); }); \
     }                                                                                                            \
     DmiStatus DmiDup##T(Dmi##T **result, const Dmi##T *src, DmiMemDsc *dsc) {                                    \
-        return treeOp(dsc, src != nullptr, heapOp([&](auto d) { return Ops<Dmi##T>::dup(result, src, d); }));      \
+        return runTree(dsc, src != nullptr, [&](auto d) { return Ops<Dmi##T>::dup(result, src, d); });      \
     }

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "internal.h"
+#include "types/records.h"
 #include "tessrel.h"
 #include "tessrel_fields.hpp"
 

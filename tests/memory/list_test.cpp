@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "memory/list/list.h"
+#include "list/list.h"
 
 namespace {
 

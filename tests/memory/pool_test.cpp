@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "internal.h"
-#include "memory/list/list.h"
+#include "list/list.h"
 #include "support/recording.h"
 #include "support/trees.h"
 

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal.h"
+#include "types/records.h"
 #include "tessrel.h"
 #include "tessrel_tree.hpp"
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "internal.h"
+#include "types/records.h"
 #include "support/recording.h"
 #include "support/trees.h"
 

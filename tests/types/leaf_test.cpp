@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "types/records.h"
 #include "support/recording.h"
 #include "types/leaf.h"
 

@@ -13,7 +13,7 @@
 #  include <sys/mman.h>
 #endif
 
-#include "internal.h"
+#include "types/records.h"
 #include "support/recording.h"
 #include "support/trees.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal.h"
+#include "types/records.h"
 
 #if defined(_WIN32)
 #  include <windows.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Win32 services of the checking descriptor library (platform/check.h).
+// Win32 services of the checking descriptor library (check/os.h).
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
 #endif
@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "platform/check.h"
+#include "check/os.h"
 
-namespace tessrel::platform::check {
+namespace tessrel::check::os {
 
 struct Lock {
     SRWLOCK lock;
@@ -49,4 +49,4 @@ uint64_t processCookie() noexcept {
     return x ^ (x >> 31);
 }
 
-}  // namespace tessrel::platform::check
+}  // namespace tessrel::check::os

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// POSIX services of the checking descriptor library (platform/check.h).
+// POSIX services of the checking descriptor library (check/os.h).
 #ifndef _GNU_SOURCE
 #  define _GNU_SOURCE 1
 #endif
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/check.h"
+#include "check/os.h"
 
-namespace tessrel::platform::check {
+namespace tessrel::check::os {
 
 // Every lock is on a list while it lives, so that fork() can take them all.
 struct Lock {
@@ -119,4 +119,4 @@ uint64_t processCookie() noexcept {
     return x ^ (x >> 31);
 }
 
-}  // namespace tessrel::platform::check
+}  // namespace tessrel::check::os

@@ -19,7 +19,13 @@
 
 #include <cassert>
 
-#include "internal.h"
+// The module stands below both the platform and the memory layers, so it
+// says its own visibility rather than take the memory layer's header.
+#if defined(_WIN32)
+#  define TESSREL_LIST_HIDDEN
+#else
+#  define TESSREL_LIST_HIDDEN __attribute__((visibility("hidden")))
+#endif
 
 namespace tessrel::detail {
 
@@ -32,11 +38,11 @@ struct ListNode {
 using ListVisitFn = int (*)(void *arg, ListNode *node);
 
 // A new empty list, or null when the heap refuses the sentinel.
-TESSREL_HIDDEN ListNode *ListCreate() noexcept;
+TESSREL_LIST_HIDDEN ListNode *ListCreate() noexcept;
 // Give the sentinel back; the caller empties the list first.
-TESSREL_HIDDEN void ListDestroy(ListNode *list) noexcept;
+TESSREL_LIST_HIDDEN void ListDestroy(ListNode *list) noexcept;
 // Visit every member, first to last; a visitor must not remove its node.
-TESSREL_HIDDEN int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept;
+TESSREL_LIST_HIDDEN int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept;
 
 // The invariants every operation keeps, asserted where a node is linked or
 // unlinked (compiled out with NDEBUG): a linked node's neighbours point back

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // LIST: the operations that touch the heap or walk the whole list.
-#include "memory/list/list.h"
+#include "list/list.h"
+
+#include <cstdlib>
 
 namespace tessrel::detail {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tessrel::platform::check {
+namespace tessrel::check::os {
 
 struct Lock;  // opaque, from the C heap
 
@@ -34,4 +34,4 @@ void threadName(char *out, size_t size) noexcept;
 // A value that differs between processes, for the block headers' magic.
 uint64_t processCookie() noexcept;
 
-}  // namespace tessrel::platform::check
+}  // namespace tessrel::check::os

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The facts the platform layer shares with the layers above it, stated
+// once: the library's visibility macro, the cache line, the loader's reason
+// codes and the entry the loader hooks call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(_WIN32)
+#  define TESSREL_HIDDEN
+#else
+#  define TESSREL_HIDDEN __attribute__((visibility("hidden")))
+#endif
+
+namespace tessrel::platform {
+
+// What the fields that other cores write are aligned to, so that no two
+// unrelated ones share a line.
+inline constexpr size_t kCacheLine = 64;
+
+// TessrelMain's reasons: Windows's DLL_PROCESS_DETACH, ..._ATTACH,
+// DLL_THREAD_ATTACH and ..._DETACH, which the ELF hooks deliver too.
+enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kThreadDetach = 3 };
+
+}  // namespace tessrel::platform
+
+namespace tessrel::detail {
+// TessrelMain's work, for the loader hooks (memory/startup.cpp): a second
+// copy of the library in the process (another file, loaded locally) must
+// start and end itself, not the copy that the dynamic linker finds first by
+// name.
+TESSREL_HIDDEN int loaderEntry(void *module, uint32_t reason, void *reserved) noexcept;
+}  // namespace tessrel::detail
