@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "tessrel.h"
+#include "tessrel_fields.hpp"
 
 namespace {
 
@@ -144,23 +145,14 @@ TESSREL_AT(DmiNodeAddress, rpc,         (8, 8),   (8, 8),   (4, 4),   (4, 4));
 TESSREL_AT(DmiNodeAddress, transport,  (16, 8),  (16, 8),   (8, 4),   (8, 4));
 TESSREL_RECORD(DmiNodeAddress,         (24, 8),  (24, 8),  (12, 4),  (12, 4));
 
-// Every counted list: a 32-bit count, then the array pointer.
+// Every counted list (the one list of record types says which): a 32-bit
+// count, then the array pointer.
 #define TESSREL_LIST(L)                                                          \
-    TESSREL_AT(L, count,                (0, 4),   (0, 4),   (0, 4),   (0, 4));   \
-    TESSREL_AT(L, list,                 (8, 8),   (8, 8),   (4, 4),   (4, 4));   \
-    TESSREL_RECORD(L,                  (16, 8),  (16, 8),   (8, 4),   (8, 4))
-TESSREL_LIST(DmiAttributeIds);
-TESSREL_LIST(DmiAttributeValues);
-TESSREL_LIST(DmiEnumList);
-TESSREL_LIST(DmiAttributeList);
-TESSREL_LIST(DmiGroupList);
-TESSREL_LIST(DmiComponentList);
-TESSREL_LIST(DmiFileDataList);
-TESSREL_LIST(DmiClassNameList);
-TESSREL_LIST(DmiStringList);
-TESSREL_LIST(DmiFileTypeList);
-TESSREL_LIST(DmiMultiRowRequest);
-TESSREL_LIST(DmiMultiRowData);
+    TESSREL_AT(Dmi##L, count,           (0, 4),   (0, 4),   (0, 4),   (0, 4));   \
+    TESSREL_AT(Dmi##L, list,            (8, 8),   (8, 8),   (4, 4),   (4, 4));   \
+    TESSREL_RECORD(Dmi##L,             (16, 8),  (16, 8),   (8, 4),   (8, 4));
+TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TESSREL_LIST, TESSREL_LIST, TESSREL_NO_TYPE)
+#undef TESSREL_LIST
 // The elements of the lists of plain numbers (the other lists' elements are
 // the records above, or pointers).
 static_assert(sizeof(*DmiAttributeIds{}.list) == 4 && sizeof(*DmiFileTypeList{}.list) == 4);

@@ -220,23 +220,23 @@ TEST(CheckMistakes, ATreeReleasedTwice) {
 // compared, released. Over the heap and over a pool.
 template <class T>
 void roundTrip(DmiMemDsc *dsc) {
-    SCOPED_TRACE(Api<T>::name);
+    SCOPED_TRACE(tessrel::Record<T>::name);
     TreeBuilder build(dsc);
     T *src = build.build<T>();
     ASSERT_NE(src, nullptr);
     T *dup = nullptr;
-    ASSERT_EQ(Api<T>::dup(&dup, src, dsc), DmiErrNone);
+    ASSERT_EQ(tessrel::Record<T>::dup(&dup, src, dsc), DmiErrNone);
     expectDeepEqual(src, dup);
     uint32_t count = 0;
     if constexpr (CountedList<T>) count = src->count;
-    T *copy = Api<T>::make(count, dsc, nullptr);
+    T *copy = tessrel::test::makeRecord<T>(count, dsc, nullptr);
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(Api<T>::copy(copy, src, dsc), DmiErrNone);
+    ASSERT_EQ(tessrel::Record<T>::copy(copy, src, dsc), DmiErrNone);
     expectDeepEqual(src, copy);
-    if constexpr (Api<T>::hasClear) {
-        EXPECT_EQ(Api<T>::clear(copy, dsc), DmiErrNone);
+    if constexpr (tessrel::test::hasClear<T>) {
+        EXPECT_EQ(tessrel::test::clearRecord<T>(copy, dsc), DmiErrNone);
     }
-    for (T *t : {src, dup, copy}) EXPECT_EQ(Api<T>::free(t, dsc), DmiErrNone);
+    for (T *t : {src, dup, copy}) EXPECT_EQ(tessrel::Record<T>::release(t, dsc), DmiErrNone);
 }
 
 template <class... T>

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "internal.h"
 #include "support/trees.h"
 #include "tessrel.h"
+#include "tessrel_fields.hpp"
 
 namespace {
 
-using tessrel::test::Api;
 using tessrel::test::blocksOf;
 using tessrel::test::TreeBuilder;
 
@@ -33,8 +34,6 @@ constexpr std::size_t kSysAlign = 16;
 #endif
 // Pool blocks are as aligned as the heap's own.
 constexpr std::size_t kPoolAlign = kSysAlign;
-static_assert(kSysAlign >= alignof(std::max_align_t));
-static_assert(kPoolAlign >= 2 * sizeof(void *));
 
 template <class... T>
 constexpr std::size_t strictest() {
@@ -45,23 +44,53 @@ constexpr std::size_t strictest() {
 
 bool aligned(const void *p, std::size_t a) { return reinterpret_cast<std::uintptr_t>(p) % a == 0; }
 
+const uint32_t kSizes[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 33, 100, 1000, 4095, 65536, 1u << 20};
+
+// The alignment that every one of many blocks has (the lowest bit set in
+// any address), of sizes and orders that leave holes of every size.
+template <class Alloc, class Free>
+std::size_t alignmentOf(Alloc alloc, Free release) {
+    std::uintptr_t bits = 0;
+    std::vector<void *> blocks;
+    for (int round = 0; round < 4; ++round)
+        for (uint32_t size : kSizes) {
+            void *p = alloc(size);
+            if (!p) return 0;
+            bits |= reinterpret_cast<std::uintptr_t>(p);
+            blocks.push_back(p);
+            if (size % 2) {
+                release(blocks.back());
+                blocks.pop_back();
+            }
+        }
+    for (void *p : blocks) release(p);
+    return bits & (~bits + 1);
+}
+
+#define TESSREL_ALIGNMENT_TYPE(T) Dmi##T,
+
 TEST(Alignment, RecordsNeedTheAlignmentOfDmiDataUnion) {
     // Nothing in a record is stricter than a 64-bit number or a pointer as a
     // struct member, and DmiDataUnion holds both.
     constexpr std::size_t all =
-        strictest<DmiString, DmiTimestamp, DmiDataUnion, DmiAttributeIds, DmiFileTypeList, DmiStringList, DmiEnumInfo,
-                  DmiAttributeInfo, DmiAttributeData, DmiGroupInfo, DmiComponentInfo, DmiFileDataInfo,
-                  DmiClassNameInfo, DmiRowRequest, DmiRowData, DmiNodeAddress, DmiEnumList, DmiAttributeValues,
-                  DmiAttributeList, DmiGroupList, DmiComponentList, DmiFileDataList, DmiClassNameList,
-                  DmiMultiRowRequest, DmiMultiRowData, uint16_t, void *>();
+        strictest<TESSREL_RECORD_TYPES(TESSREL_ALIGNMENT_TYPE, TESSREL_ALIGNMENT_TYPE, TESSREL_ALIGNMENT_TYPE,
+                                       TESSREL_ALIGNMENT_TYPE, TESSREL_ALIGNMENT_TYPE) uint16_t, void *>();
     EXPECT_EQ(all, alignof(DmiDataUnion));
     EXPECT_EQ(alignof(DmiDataUnion), kRecordAlign);
-    // Both library allocations give at least that.
-    EXPECT_GE(kSysAlign, kRecordAlign);
-    EXPECT_GE(kPoolAlign, kRecordAlign);
+    // What the library's two allocations really give is at least that: the
+    // heap's blocks, and the pool's, whose header keeps the heap's
+    // alignment for the caller's bytes.
+    const std::size_t heap = alignmentOf([](uint32_t n) { return DmiSysAlloc(n, nullptr, nullptr); },
+                                         [](void *p) { DmiSysFree(p, nullptr); });
+    EXPECT_GE(heap, alignof(DmiDataUnion));
+    DmiPool pool = DmiCreatePool();
+    ASSERT_NE(pool, nullptr);
+    const std::size_t pooled = alignmentOf([&](uint32_t n) { return DmiPoolAlloc(n, pool, nullptr); },
+                                           [&](void *p) { DmiPoolFree(p, pool); });
+    DmiDestroyPool(pool);
+    EXPECT_GE(pooled, alignof(DmiDataUnion));
+    EXPECT_EQ(tessrel::detail::kPoolHeader % alignof(DmiDataUnion), 0u);
 }
-
-const uint32_t kSizes[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 33, 100, 1000, 4095, 65536, 1u << 20};
 
 TEST(Alignment, SystemBlocksHaveMallocsAlignment) {
     std::vector<void *> blocks;
@@ -95,15 +124,17 @@ TEST(Alignment, PoolBlocksHaveTheHeapsAlignment) {
 // Every block of a rich tree, built and then duplicated through `dsc`.
 template <class T>
 void expectTreeAligned(DmiMemDsc *dsc, std::size_t alignment) {
-    TreeBuilder builder(dsc);
-    T *tree = builder.build<T>();
-    T *copy = nullptr;
-    ASSERT_EQ(Api<T>::dup(&copy, tree, dsc), DmiErrNone);
-    for (const T *root : {tree, copy})
-        for (const void *block : blocksOf(root))
-            EXPECT_TRUE(aligned(block, alignment)) << Api<T>::name << " " << block;
-    Api<T>::free(copy, dsc);
-    Api<T>::free(tree, dsc);
+    if constexpr (!std::is_void_v<T>) {  // void ends the list
+        TreeBuilder builder(dsc);
+        T *tree = builder.build<T>();
+        T *copy = nullptr;
+        ASSERT_EQ(tessrel::Record<T>::dup(&copy, tree, dsc), DmiErrNone);
+        for (const T *root : {tree, copy})
+            for (const void *block : blocksOf(root))
+                EXPECT_TRUE(aligned(block, alignment)) << tessrel::Record<T>::name << " " << block;
+        tessrel::Record<T>::release(copy, dsc);
+        tessrel::Record<T>::release(tree, dsc);
+    }
 }
 
 template <class... T>
@@ -112,11 +143,10 @@ void expectTreesAligned(DmiMemDsc *dsc, std::size_t alignment) {
 }
 
 TEST(Alignment, TreesThroughTheSystemAndAPoolDescriptor) {
-    // The lists of every record type, and the two that hold every record.
+    // The lists of every record type, which hold every record.
     auto all = [](DmiMemDsc *dsc, std::size_t alignment) {
-        expectTreesAligned<DmiMultiRowData, DmiMultiRowRequest, DmiAttributeList, DmiGroupList, DmiComponentList,
-                           DmiFileDataList, DmiClassNameList, DmiStringList, DmiEnumList, DmiAttributeIds,
-                           DmiFileTypeList>(dsc, alignment);
+        expectTreesAligned<TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TESSREL_ALIGNMENT_TYPE,
+                                                TESSREL_ALIGNMENT_TYPE, TESSREL_NO_TYPE) void>(dsc, alignment);
     };
     all(DmiGetSysMemDsc(nullptr), kSysAlign);
     DmiMemDsc *pool = DmiCreatePoolMemDsc(nullptr, nullptr);

@@ -807,8 +807,7 @@ TYPED_TEST_SUITE(PoolBatchSweep, tessrel::test::CompositeTypes, tessrel::test::T
 
 TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
     using T = TypeParam;
-    using tessrel::test::Api;
-    REQUIRE_HEAP_HOOK();
+        REQUIRE_HEAP_HOOK();
     DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
     T *src = tessrel::test::TreeBuilder(sys).build<T>(5);
     ASSERT_NE(src, nullptr);
@@ -827,21 +826,21 @@ TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
         auto run = [&](bool copy) {
             if (!copy) {
                 T *dup = reinterpret_cast<T *>(uintptr_t{0x51});
-                DmiStatus r = Api<T>::dup(&dup, src, own);
+                DmiStatus r = tessrel::Record<T>::dup(&dup, src, own);
                 if (r != DmiErrNone)
                     EXPECT_EQ(dup, nullptr);
                 else
-                    Api<T>::free(dup, own);
+                    tessrel::Record<T>::release(dup, own);
                 return r;
             }
-            T *dst = Api<T>::make(count, sys, nullptr);
+            T *dst = tessrel::test::makeRecord<T>(count, sys, nullptr);
             EXPECT_NE(dst, nullptr);
             if (!dst) return DmiStatus{kUnset};
-            DmiStatus r = Api<T>::copy(dst, src, own);
-            if constexpr (Api<T>::hasClear) {
-                if (r == DmiErrNone) Api<T>::clear(dst, own);
+            DmiStatus r = tessrel::Record<T>::copy(dst, src, own);
+            if constexpr (tessrel::test::hasClear<T>) {
+                if (r == DmiErrNone) tessrel::test::clearRecord<T>(dst, own);
             }
-            Api<T>::free(dst, sys);  // what is left is the heap's: the record, the array
+            tessrel::Record<T>::release(dst, sys);  // what is left is the heap's: the record, the array
             return r;
         };
         for (bool copy : {false, true}) {
@@ -849,9 +848,9 @@ TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
             {
                 heap::Watch watch;
                 if (copy) {
-                    T *dst = Api<T>::make(count, sys, nullptr);  // counted apart from the copy
+                    T *dst = tessrel::test::makeRecord<T>(count, sys, nullptr);  // counted apart from the copy
                     made = heap::g_log.requests;
-                    Api<T>::free(dst, sys);
+                    tessrel::Record<T>::release(dst, sys);
                 } else {
                     made = 0;
                 }
@@ -885,7 +884,7 @@ TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
         DmiPoolFree(earlier, g_errorPool);
         DmiDestroyPoolMemDsc(own);
     }
-    Api<T>::free(src, sys);
+    tessrel::Record<T>::release(src, sys);
 }
 
 // Each block of a duplicate through the system descriptor is one malloc of
@@ -899,8 +898,7 @@ TYPED_TEST_SUITE(SystemHeap, tessrel::test::CompositeTypes, tessrel::test::TypeN
 TYPED_TEST(SystemHeap, DuplicateBlocksAreMallocsOfTheirSizes) {
     REQUIRE_HEAP_HOOK();
     using T = TypeParam;
-    using tessrel::test::Api;
-    DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
+        DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
     RecordingDsc rec;
     T *src = tessrel::test::TreeBuilder(rec).build<T>();
     ASSERT_NE(src, nullptr);
@@ -908,13 +906,13 @@ TYPED_TEST(SystemHeap, DuplicateBlocksAreMallocsOfTheirSizes) {
     DmiStatus st;
     {
         heap::Watch watch;
-        st = Api<T>::dup(&dup, src, sys);
+        st = tessrel::Record<T>::dup(&dup, src, sys);
     }
     ASSERT_EQ(st, DmiErrNone);
     ASSERT_NE(dup, nullptr);
     EXPECT_EQ(heap::g_log.requests, tessrel::test::blocksOf(dup).size());
-    Api<T>::free(dup, sys);
-    Api<T>::free(src, rec);
+    tessrel::Record<T>::release(dup, sys);
+    tessrel::Record<T>::release(src, rec);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TYPED_TEST(ListCounts, ArrayAtAndPastTheByteLimit) {
     {
         Refuser r;
         DmiStatus st = 0;
-        EXPECT_EQ(Api<L>::make(kLargest, r, &st), nullptr);
+        EXPECT_EQ(tessrel::test::makeRecord<L>(kLargest, r, &st), nullptr);
         EXPECT_EQ(st, kRefused);
         EXPECT_EQ(r.requests(), (Requests{sizeof(L), kLargest * kElement}));
         EXPECT_EQ(r.errors(), 1);
@@ -96,18 +96,18 @@ TYPED_TEST(ListCounts, ArrayAtAndPastTheByteLimit) {
         SCOPED_TRACE(count);
         Refuser r;
         DmiStatus st = 0;
-        EXPECT_EQ(Api<L>::make(count, r, &st), nullptr);
+        EXPECT_EQ(tessrel::test::makeRecord<L>(count, r, &st), nullptr);
         EXPECT_EQ(st, DmiErrOutOfMemory);
         EXPECT_TRUE(r.requests().empty());
         // A null status place must not be written either.
-        EXPECT_EQ(Api<L>::make(count, r, nullptr), nullptr);
+        EXPECT_EQ(tessrel::test::makeRecord<L>(count, r, nullptr), nullptr);
         EXPECT_TRUE(r.requests().empty());
     }
     // Through a pool-backed descriptor the pool is left as it was.
     DmiStatus st = 0;
     DmiMemDsc *pd = DmiCreatePoolMemDsc(nullptr, &st);
     ASSERT_NE(pd, nullptr);
-    EXPECT_EQ(Api<L>::make(0x80000000u, pd, &st), nullptr);
+    EXPECT_EQ(tessrel::test::makeRecord<L>(0x80000000u, pd, &st), nullptr);
     EXPECT_EQ(st, DmiErrOutOfMemory);
     EXPECT_TRUE(poolBlocks(pd->context).empty());
     EXPECT_EQ(DmiDestroyPoolMemDsc(pd), DmiErrNone);
@@ -119,39 +119,39 @@ TYPED_TEST(ListCounts, ZeroCount) {
     {
         Refuser r;
         DmiStatus st = 1;
-        L *list = Api<L>::make(0, r, &st);
+        L *list = tessrel::test::makeRecord<L>(0, r, &st);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(st, DmiErrNone);
         EXPECT_EQ(list->count, 0u);
         EXPECT_NE(list->list, nullptr);
         EXPECT_EQ(r.requests(), (Requests{sizeof(L), 0}));
-        Api<L>::free(list, r);
+        tessrel::Record<L>::release(list, r);
     }
     {
         Refuser r;
         r.refuseZero();
         DmiStatus st = 1;
-        EXPECT_EQ(Api<L>::make(0, r, &st), nullptr);
+        EXPECT_EQ(tessrel::test::makeRecord<L>(0, r, &st), nullptr);
         EXPECT_EQ(st, kRefused);
         EXPECT_EQ(r.live(), 0);
     }
     {
         // A duplicate of an empty list is an empty list; its copy allocates nothing.
         DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
-        L *src = Api<L>::make(0, sys, nullptr);
+        L *src = tessrel::test::makeRecord<L>(0, sys, nullptr);
         ASSERT_NE(src, nullptr);
         Refuser r;
         L *dup = nullptr;
-        EXPECT_EQ(Api<L>::dup(&dup, src, r), DmiErrNone);
+        EXPECT_EQ(tessrel::Record<L>::dup(&dup, src, r), DmiErrNone);
         ASSERT_NE(dup, nullptr);
         EXPECT_EQ(dup->count, 0u);
         EXPECT_EQ(r.requests(), (Requests{sizeof(L), 0}));
-        L *dst = Api<L>::make(0, sys, nullptr);
-        EXPECT_EQ(Api<L>::copy(dst, src, r), DmiErrNone);
+        L *dst = tessrel::test::makeRecord<L>(0, sys, nullptr);
+        EXPECT_EQ(tessrel::Record<L>::copy(dst, src, r), DmiErrNone);
         EXPECT_EQ(r.requests().size(), 2u);
-        Api<L>::free(dup, r);
-        Api<L>::free(dst, sys);
-        Api<L>::free(src, sys);
+        tessrel::Record<L>::release(dup, r);
+        tessrel::Record<L>::release(dst, sys);
+        tessrel::Record<L>::release(src, sys);
     }
 }
 

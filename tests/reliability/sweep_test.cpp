@@ -110,7 +110,7 @@ public:
         for (auto &release : releases_) release();
     }
     // A rich tree that owns at least one block, so that its copy allocates.
-    template <class T, class A = Api<T>>
+    template <class T, class A = Exports<T>>
     const T *tree() {
         T *t = builder_.build<T>();
         const size_t array = CountedList<T> ? 1 : 0;
@@ -187,16 +187,16 @@ void expectNewList(const L &list, RecordingDsc &rec) {
 
 template <class T>
 Op fixedConstructor() {
-    return constructor<T>(std::string("DmiNew") + Api<T>::name,
-                          [](DmiMemDsc *d, DmiStatus *s) { return Api<T>::make(0, d, s); }, expectEmpty<T>,
-                          Api<T>::free);
+    return constructor<T>(std::string("DmiNew") + Exports<T>::name,
+                          [](DmiMemDsc *d, DmiStatus *s) { return Exports<T>::make(0, d, s); }, expectEmpty<T>,
+                          Exports<T>::free);
 }
 
 template <class L>
 Op listConstructor() {
-    return constructor<L>(std::string("DmiNew") + Api<L>::name + "(3)",
-                          [](DmiMemDsc *d, DmiStatus *s) { return Api<L>::make(3, d, s); }, expectNewList<L>,
-                          Api<L>::free, reportsRelease<L, Api<L>>());
+    return constructor<L>(std::string("DmiNew") + Exports<L>::name + "(3)",
+                          [](DmiMemDsc *d, DmiStatus *s) { return Exports<L>::make(3, d, s); }, expectNewList<L>,
+                          Exports<L>::free, reportsRelease<L, Exports<L>>());
 }
 
 void expectText(const DmiString *str, const void *bytes, uint32_t size) {
@@ -208,7 +208,7 @@ void expectText(const DmiString *str, const void *bytes, uint32_t size) {
 
 // A duplicate: null on failure; on success a tree equal to the source, all
 // of whose blocks are live in `rec` (so none is shared with the source).
-template <class T, class A = Api<T>>
+template <class T, class A = Exports<T>>
 Op duplicate(const T *src, std::string variant = "") {
     return {std::string("DmiDup") + A::name + variant, [=](RecordingDsc &rec, uint64_t k, DmiStatus releaseStatus) {
                 T *result = reinterpret_cast<T *>(kPoison);
@@ -233,7 +233,7 @@ Op duplicate(const T *src, std::string variant = "") {
 // descriptor. On failure the destination is emptied; a list keeps its
 // count and array. On success it equals the source and owns only blocks of
 // `rec`, which its clear gives back.
-template <class T, class A = Api<T>>
+template <class T, class A = Exports<T>>
 Op copy(const T *src, std::string variant = "") {
     return {std::string("DmiCopy") + A::name + variant, [=](RecordingDsc &rec, uint64_t k, DmiStatus) {
                 DmiMemDsc *sys = Sources::sys();
@@ -303,7 +303,7 @@ template <class T>
 void addComposite(std::vector<Op> &ops, Sources &sources) {
     const T *src = sources.tree<T>();
     ops.push_back(duplicate<T>(src));
-    if constexpr (!CountedList<T> || Api<T>::hasClear) ops.push_back(copy<T>(src));
+    if constexpr (!CountedList<T> || Exports<T>::hasClear) ops.push_back(copy<T>(src));
 }
 
 std::vector<Op> table(Sources &sources) {

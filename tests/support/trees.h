@@ -44,62 +44,47 @@ concept CountedList = requires(T t) {
 template <class L>
 using ElementOf = std::remove_pointer_t<decltype(L::list)>;
 
-// Every export of a composite type under one name, so tests are written
-// once over all 22 types. make() takes a count that fixed records ignore;
-// hasClear is false for the two lists of plain numbers.
+// The exports of a record type are tessrel::Record<T> (tessrel.hpp). The
+// tests add a constructor that takes a count for every type (fixed records
+// ignore it) and the hidden clears, which the lists of plain numbers lack.
 template <class T>
-struct Api;
+T *makeRecord(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) {
+    if constexpr (Record<T>::isList)
+        return Record<T>::make(count, dsc, status);
+    else
+        return Record<T>::make(dsc, status);
+}
 
-#define TESSREL_TEST_API_COMMON(T)                                                                      \
-    static constexpr const char *name = #T;                                                             \
-    static DmiStatus free(Dmi##T *r, DmiMemDsc *d) { return DmiFree##T(r, d); }                         \
-    static DmiStatus copy(Dmi##T *a, const Dmi##T *b, DmiMemDsc *d) { return DmiCopy##T(a, b, d); }     \
-    static DmiStatus dup(Dmi##T **a, const Dmi##T *b, DmiMemDsc *d) { return DmiDup##T(a, b, d); }
-#define TESSREL_TEST_CLEAR(T) \
-    static DmiStatus clear(Dmi##T *r, DmiMemDsc *d) { return DmiClear##T(r, d); }
-
-#define TESSREL_TEST_FIXED(T)                                                                          \
-    template <>                                                                                        \
-    struct Api<Dmi##T> {                                                                               \
-        TESSREL_TEST_API_COMMON(T)                                                                     \
-        TESSREL_TEST_CLEAR(T)                                                                          \
-        static constexpr bool hasClear = true;                                                         \
-        static Dmi##T *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(d, s); }          \
+template <class T>
+struct Clear;
+#define TESSREL_TEST_CLEAR(T)                                                    \
+    template <>                                                                  \
+    struct Clear<Dmi##T> {                                                       \
+        static DmiStatus run(Dmi##T *r, DmiMemDsc *d) { return DmiClear##T(r, d); } \
     };
-#define TESSREL_TEST_NUMBERS(T)                                                                        \
-    template <>                                                                                        \
-    struct Api<Dmi##T> {                                                                               \
-        TESSREL_TEST_API_COMMON(T)                                                                     \
-        static constexpr bool hasClear = false;                                                        \
-        static Dmi##T *make(uint32_t n, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(n, d, s); }     \
-    };
-#define TESSREL_TEST_LIST(T)                                                                           \
-    template <>                                                                                        \
-    struct Api<Dmi##T> {                                                                               \
-        TESSREL_TEST_API_COMMON(T)                                                                     \
-        TESSREL_TEST_CLEAR(T)                                                                          \
-        static constexpr bool hasClear = true;                                                         \
-        static Dmi##T *make(uint32_t n, DmiMemDsc *d, DmiStatus *s) { return DmiNew##T(n, d, s); }     \
-    };
-
-TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_TEST_FIXED, TESSREL_TEST_NUMBERS, TESSREL_TEST_LIST, TESSREL_NO_TYPE)
-
-// The node address is made from three texts; the empty one from none.
-template <>
-struct Api<DmiNodeAddress> {
-    TESSREL_TEST_API_COMMON(NodeAddress)
-    TESSREL_TEST_CLEAR(NodeAddress)
-    static constexpr bool hasClear = true;
-    static DmiNodeAddress *make(uint32_t, DmiMemDsc *d, DmiStatus *s) {
-        return DmiNewNodeAddress(nullptr, nullptr, nullptr, d, s);
-    }
-};
-
-#undef TESSREL_TEST_API_COMMON
+TESSREL_CLEARED_RECORDS(TESSREL_TEST_CLEAR)
 #undef TESSREL_TEST_CLEAR
-#undef TESSREL_TEST_FIXED
-#undef TESSREL_TEST_LIST
-#undef TESSREL_TEST_NUMBERS
+
+template <class T>
+constexpr bool hasClear = requires(T *r) { Clear<T>::run(r, nullptr); };
+
+template <class T>
+DmiStatus clearRecord(T *rec, DmiMemDsc *dsc) {
+    return Clear<T>::run(rec, dsc);
+}
+
+// The same as one policy for tests parameterised by it (the failure
+// sweep): the name without "Dmi", free for release.
+template <class T>
+struct Exports {
+    static constexpr const char *name = Record<T>::name + 3;
+    static constexpr bool hasClear = tessrel::test::hasClear<T>;
+    static DmiStatus free(T *r, DmiMemDsc *d) { return Record<T>::release(r, d); }
+    static DmiStatus copy(T *a, const T *b, DmiMemDsc *d) { return Record<T>::copy(a, b, d); }
+    static DmiStatus dup(T **a, const T *b, DmiMemDsc *d) { return Record<T>::dup(a, b, d); }
+    static DmiStatus clear(T *r, DmiMemDsc *d) { return clearRecord(r, d); }
+    static T *make(uint32_t count, DmiMemDsc *d, DmiStatus *s) { return makeRecord<T>(count, d, s); }
+};
 
 // Type lists for typed test suites, in export order, taken by shape from
 // the one list of the record types (TESSREL_RECORD_TYPES): each shape kept
@@ -129,7 +114,7 @@ using CompositeTypes = TESSREL_TEST_TYPES(TESSREL_TEST_SKIP, TESSREL_TEST_TYPE, 
 struct TypeNames {
     template <class T>
     static std::string GetName(int) {
-        return Api<T>::name;
+        return Record<T>::name + 3;  // without "Dmi"
     }
 };
 
@@ -213,7 +198,7 @@ T *TreeBuilder::build(uint32_t count) {
         return nodeAddress();
     } else {
         DmiStatus st = DmiErrNone;
-        T *rec = check(Api<T>::make(count, dsc_, &st), Api<T>::name);
+        T *rec = check(tessrel::test::makeRecord<T>(count, dsc_, &st), tessrel::Record<T>::name);
         if (!rec) return nullptr;
         if constexpr (CountedList<T>)
             for (uint32_t i = 0; i < rec->count; ++i) fill(rec->list[i]);
@@ -237,7 +222,7 @@ bool deepEqual(const T *a, const T *b, std::string *where = nullptr) {
 template <class T>
 void expectDeepEqual(const T *a, const T *b) {
     std::string where;
-    if (!deepEqual(a, b, &where)) ADD_FAILURE() << Api<T>::name << " trees differ at " << where;
+    if (!deepEqual(a, b, &where)) ADD_FAILURE() << tessrel::Record<T>::name << " trees differ at " << where;
 }
 
 // ------------------------------------------------------------- blocks

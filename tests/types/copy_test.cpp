@@ -30,9 +30,9 @@ template <class T>
 T *readyFor(const T *src, DmiMemDsc *dsc) {
     DmiStatus st;
     if constexpr (CountedList<T>)
-        return Api<T>::make(src->count, dsc, &st);
+        return tessrel::test::makeRecord<T>(src->count, dsc, &st);
     else
-        return Api<T>::make(0, dsc, &st);
+        return tessrel::test::makeRecord<T>(0, dsc, &st);
 }
 
 template <class T>
@@ -53,7 +53,7 @@ TYPED_TEST(Composite, DupIsDeepAndIndependent) {
     ASSERT_NE(src, nullptr);
 
     T *dup = garbagePointer<T>();
-    ASSERT_EQ(Api<T>::dup(&dup, src, dupRec), DmiErrNone);
+    ASSERT_EQ(tessrel::Record<T>::dup(&dup, src, dupRec), DmiErrNone);
     ASSERT_NE(dup, nullptr);
     expectDeepEqual(dup, src);
     expectDeepEqual(src, ref);
@@ -65,19 +65,19 @@ TYPED_TEST(Composite, DupIsDeepAndIndependent) {
     // The in-place copy gives the same tree.
     T *copy = readyFor(src, dupRec);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Api<T>::copy(copy, src, dupRec), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<T>::copy(copy, src, dupRec), DmiErrNone);
     expectDeepEqual(copy, src);
 
-    Api<T>::free(dup, dupRec);
-    Api<T>::free(copy, dupRec);
-    Api<T>::free(src, srcRec);
-    Api<T>::free(ref, refRec);
+    tessrel::Record<T>::release(dup, dupRec);
+    tessrel::Record<T>::release(copy, dupRec);
+    tessrel::Record<T>::release(src, srcRec);
+    tessrel::Record<T>::release(ref, refRec);
 }
 
 TYPED_TEST(Composite, DupOfNullAllocatesNothing) {
     RecordingDsc rec;
     TypeParam *dup = garbagePointer<TypeParam>();
-    EXPECT_EQ(Api<TypeParam>::dup(&dup, nullptr, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<TypeParam>::dup(&dup, nullptr, rec), DmiErrNone);
     EXPECT_EQ(dup, nullptr);
     EXPECT_TRUE(rec.calls().empty());
 }
@@ -94,14 +94,14 @@ TYPED_TEST(Composite, DupFailureSweep) {
     const uint64_t n = sweepFailures(
         [&](RecordingDsc &rec) {
             dup = garbagePointer<T>();
-            st = Api<T>::dup(&dup, src, rec);
+            st = tessrel::Record<T>::dup(&dup, src, rec);
         },
         [&](RecordingDsc &rec, uint64_t k) {
             SCOPED_TRACE(k);
             if (k == 0) {
                 ASSERT_EQ(st, DmiErrNone);
                 expectDeepEqual(dup, src);
-                Api<T>::free(dup, rec);
+                tessrel::Record<T>::release(dup, rec);
                 return;
             }
             EXPECT_EQ(st, kInjected);
@@ -110,7 +110,7 @@ TYPED_TEST(Composite, DupFailureSweep) {
             EXPECT_EQ(rec.live(), 0u);
         });
     EXPECT_EQ(n, blocksOf(src).size());
-    Api<T>::free(src, srcRec);
+    tessrel::Record<T>::release(src, srcRec);
 }
 
 // An allocator that answers null without a status, anywhere in the
@@ -128,11 +128,11 @@ TYPED_TEST(Composite, NullWithoutStatusIsOutOfMemory) {
         RecordingDsc rec;
         rec.nullWithoutStatusAt(k);
         T *dup = garbagePointer<T>();
-        EXPECT_EQ(Api<T>::dup(&dup, src, rec), DmiErrOutOfMemory);
+        EXPECT_EQ(tessrel::Record<T>::dup(&dup, src, rec), DmiErrOutOfMemory);
         EXPECT_EQ(dup, nullptr);
         EXPECT_EQ(rec.live(), 0u);
     }
-    Api<T>::free(src, srcRec);
+    tessrel::Record<T>::release(src, srcRec);
 }
 
 // A list copy failing anywhere, at element k of n: the status, count n,
@@ -153,7 +153,7 @@ TYPED_TEST(OwningLists, CopyFailingAtAnElementLeavesEveryElementEmpty) {
         E *array = dst->list;
         dst->count = 0;  // the copy sets it
         rec.failAt(k, kInjected);
-        EXPECT_EQ(Api<T>::copy(dst, src, rec), kInjected);
+        EXPECT_EQ(tessrel::Record<T>::copy(dst, src, rec), kInjected);
         EXPECT_EQ(dst->count, src->count);
         EXPECT_EQ(dst->list, array);
         for (uint32_t i = 0; i < dst->count; ++i) {
@@ -165,9 +165,9 @@ TYPED_TEST(OwningLists, CopyFailingAtAnElementLeavesEveryElementEmpty) {
             }
         }
         EXPECT_EQ(rec.live(), 2u);
-        Api<T>::free(dst, rec);
+        tessrel::Record<T>::release(dst, rec);
     }
-    Api<T>::free(src, srcRec);
+    tessrel::Record<T>::release(src, srcRec);
 }
 
 // ------------------------------------------------------------ copy order
@@ -286,13 +286,13 @@ void expectGapZero(size_t from, size_t to) {
     RecordingDsc rec;
     L *src = TreeBuilder(rec).build<L>();
     L *dup = nullptr;
-    ASSERT_EQ(Api<L>::dup(&dup, src, rec), DmiErrNone);
+    ASSERT_EQ(tessrel::Record<L>::dup(&dup, src, rec), DmiErrNone);
     ASSERT_GT(dup->count, 0u);
     for (uint32_t i = 0; i < dup->count; ++i)
         EXPECT_TRUE(allZero(reinterpret_cast<const char *>(&dup->list[i]) + from, to - from))
-            << Api<L>::name << " element " << i << ", bytes " << from << " to " << to;
-    Api<L>::free(dup, rec);
-    Api<L>::free(src, rec);
+            << tessrel::Record<L>::name << " element " << i << ", bytes " << from << " to " << to;
+    tessrel::Record<L>::release(dup, rec);
+    tessrel::Record<L>::release(src, rec);
 }
 // The bytes after field a up to field b (or to the element's end).
 #define TESSREL_GAP(L, E, a, b) expectGapZero<L>(offsetof(E, a) + sizeof(E::a), offsetof(E, b))
@@ -430,7 +430,7 @@ TYPED_TEST(Composite, PoolDuplicate) {
     ASSERT_NE(src, nullptr);
 
     T *recDup = nullptr;
-    ASSERT_EQ(Api<T>::dup(&recDup, src, rec), DmiErrNone);
+    ASSERT_EQ(tessrel::Record<T>::dup(&recDup, src, rec), DmiErrNone);
     const auto recOrder = positions(allocatedBlocks(rec), blocksOf(recDup));
 
     DmiStatus st;
@@ -439,7 +439,7 @@ TYPED_TEST(Composite, PoolDuplicate) {
     void *earlier = DmiPoolAlloc(8, poolOf(pool), &st);  // the pool is not empty
     const auto before = poolBlocks(poolOf(pool));
     T *dup = nullptr;
-    ASSERT_EQ(Api<T>::dup(&dup, src, pool), DmiErrNone);
+    ASSERT_EQ(tessrel::Record<T>::dup(&dup, src, pool), DmiErrNone);
     expectDeepEqual(dup, src);
     auto after = poolBlocks(poolOf(pool));
     ASSERT_GE(after.size(), before.size());
@@ -453,16 +453,16 @@ TYPED_TEST(Composite, PoolDuplicate) {
         failing.n = 0;
         failing.failAt = k;
         T *none = garbagePointer<T>();
-        EXPECT_EQ(Api<T>::dup(&none, src, &failing.dsc), kInjected);
+        EXPECT_EQ(tessrel::Record<T>::dup(&none, src, &failing.dsc), kInjected);
         EXPECT_EQ(none, nullptr);
         EXPECT_EQ(poolBlocks(poolOf(pool)), after);
     }
 
-    EXPECT_EQ(Api<T>::free(dup, pool), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<T>::release(dup, pool), DmiErrNone);
     EXPECT_EQ(poolBlocks(poolOf(pool)), std::vector<void *>{earlier});
     DmiDestroyPoolMemDsc(pool);
-    Api<T>::free(recDup, rec);
-    Api<T>::free(src, srcRec);
+    tessrel::Record<T>::release(recDup, rec);
+    tessrel::Record<T>::release(src, srcRec);
 }
 
 }  // namespace

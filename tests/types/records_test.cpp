@@ -25,7 +25,7 @@ constexpr DmiStatus kReleaseFails = 0x0BADu;
 
 // Lists whose elements own blocks report no release failure at all.
 template <class T>
-constexpr bool kFreeReportsNothing = CountedList<T> && Api<T>::hasClear;
+constexpr bool kFreeReportsNothing = CountedList<T> && tessrel::test::hasClear<T>;
 
 template <class T>
 size_t elementSize() {
@@ -46,7 +46,7 @@ T *makeFull(DmiMemDsc *dsc, DmiStatus *st) {
     if constexpr (std::is_same_v<T, DmiNodeAddress>)
         return DmiNewNodeAddress("host", "rpc", "tcp", dsc, st);
     else
-        return Api<T>::make(3, dsc, st);
+        return tessrel::test::makeRecord<T>(3, dsc, st);
 }
 
 // A page that faults on any access: a text there must never be read.
@@ -105,7 +105,7 @@ TYPED_TEST(Composite, FreeReleasesTheTreeDepthFirstAndReportsPerTable) {
         ASSERT_EQ(expected.size(), rec.live());
         rec.resetLog();
         rec.releaseReports(releaseStatus);
-        const DmiStatus st = Api<T>::free(tree, rec);
+        const DmiStatus st = tessrel::Record<T>::release(tree, rec);
         EXPECT_EQ(releasedBlocks(rec), expected);
         EXPECT_EQ(rec.live(), 0u);
         EXPECT_EQ(st, kFreeReportsNothing<T> ? DmiErrNone : releaseStatus);
@@ -115,7 +115,7 @@ TYPED_TEST(Composite, FreeReleasesTheTreeDepthFirstAndReportsPerTable) {
 TYPED_TEST(Composite, FreeOfNullReleasesNothing) {
     RecordingDsc rec;
     rec.releaseReports(kReleaseFails);
-    EXPECT_EQ(Api<TypeParam>::free(nullptr, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<TypeParam>::release(nullptr, rec), DmiErrNone);
     EXPECT_TRUE(rec.calls().empty());
 }
 
@@ -170,7 +170,7 @@ TYPED_TEST(Composite, ConstructorsHandOutEmptyRecords) {
     RecordingDsc rec;
     // New blocks come filled with 0xA5 bytes.
     DmiStatus st = 0xFFFF;
-    T *r = Api<T>::make(3, rec, &st);
+    T *r = tessrel::test::makeRecord<T>(3, rec, &st);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(st, DmiErrNone);
     if constexpr (CountedList<T>) {
@@ -182,7 +182,7 @@ TYPED_TEST(Composite, ConstructorsHandOutEmptyRecords) {
         EXPECT_EQ(allocSizes(rec), std::vector<uint32_t>{sizeof(T)});
         EXPECT_TRUE(allZero(r, sizeof(T)));
     }
-    EXPECT_EQ(Api<T>::free(r, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<T>::release(r, rec), DmiErrNone);
 }
 
 // Every allocation of every constructor failing in turn: null, the status,
@@ -201,7 +201,7 @@ TYPED_TEST(Composite, ConstructorFailureSweepLeavesNothing) {
             if (k == 0) {
                 ASSERT_NE(r, nullptr);
                 EXPECT_EQ(st, DmiErrNone);
-                EXPECT_EQ(Api<T>::free(r, rec), DmiErrNone);
+                EXPECT_EQ(tessrel::Record<T>::release(r, rec), DmiErrNone);
                 return;
             }
             EXPECT_EQ(r, nullptr);
@@ -226,7 +226,7 @@ TYPED_TEST(Lists, ArrayAllocationFailureReleasesTheRecordOnly) {
             else
                 rec.nullWithoutStatusAt(2);
             DmiStatus st = 0xFFFF;
-            EXPECT_EQ(Api<T>::make(count, rec, &st), nullptr);
+            EXPECT_EQ(tessrel::test::makeRecord<T>(count, rec, &st), nullptr);
             EXPECT_EQ(st, withStatus ? kInjected : DmiErrNone);
             ASSERT_EQ(rec.calls().size(), 3u);
             EXPECT_EQ(rec.calls()[1].size, count * elementSize<T>());
@@ -261,16 +261,16 @@ TYPED_TEST(Lists, CountZeroFollowsTheAllocator) {
     using T = TypeParam;
     RecordingDsc rec;
     DmiStatus st;
-    T *empty = Api<T>::make(0, rec, &st);
+    T *empty = tessrel::test::makeRecord<T>(0, rec, &st);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->count, 0u);
     EXPECT_NE(empty->list, nullptr);
     EXPECT_EQ(allocSizes(rec), (std::vector<uint32_t>{sizeof(T), 0}));
-    Api<T>::free(empty, rec);
+    tessrel::Record<T>::release(empty, rec);
 
     ZeroRefusing refusing;
     st = DmiErrNone;
-    EXPECT_EQ(Api<T>::make(0, &refusing.dsc, &st), nullptr);
+    EXPECT_EQ(tessrel::test::makeRecord<T>(0, &refusing.dsc, &st), nullptr);
     EXPECT_EQ(st, kInjected);
     EXPECT_EQ(refusing.live, 0);
 }
@@ -284,7 +284,7 @@ TYPED_TEST(Lists, ArraySizeEdge) {
     {
         RecordingDsc rec;
         DmiStatus st = DmiErrNone;
-        EXPECT_EQ(Api<T>::make(largest + 1, rec, &st), nullptr);
+        EXPECT_EQ(tessrel::test::makeRecord<T>(largest + 1, rec, &st), nullptr);
         EXPECT_EQ(st, DmiErrOutOfMemory);
         EXPECT_TRUE(rec.calls().empty());
         EXPECT_TRUE(rec.errors().empty());
@@ -293,7 +293,7 @@ TYPED_TEST(Lists, ArraySizeEdge) {
         RecordingDsc rec;
         rec.failAt(2, kInjected);
         DmiStatus st = DmiErrNone;
-        EXPECT_EQ(Api<T>::make(largest, rec, &st), nullptr);
+        EXPECT_EQ(tessrel::test::makeRecord<T>(largest, rec, &st), nullptr);
         EXPECT_EQ(st, kInjected);
         EXPECT_EQ(allocSizes(rec), (std::vector<uint32_t>{sizeof(T), uint32_t(largest * elementSize<T>())}));
         EXPECT_EQ(rec.live(), 0u);
@@ -326,9 +326,9 @@ TEST(ArraySize, NamedEdges) {
 TYPED_TEST(Lists, NullArrayReleasesTheRecordOnly) {
     using T = TypeParam;
     RecordingDsc rec;
-    if constexpr (Api<T>::hasClear) {
+    if constexpr (tessrel::test::hasClear<T>) {
         T local{5, nullptr};
-        EXPECT_EQ(Api<T>::clear(&local, rec), DmiErrNone);
+        EXPECT_EQ(tessrel::test::clearRecord<T>(&local, rec), DmiErrNone);
         EXPECT_EQ(local.count, 5u);
         EXPECT_TRUE(rec.calls().empty());
     }
@@ -337,7 +337,7 @@ TYPED_TEST(Lists, NullArrayReleasesTheRecordOnly) {
     list->count = 5;
     list->list = nullptr;
     rec.resetLog();
-    EXPECT_EQ(Api<T>::free(list, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<T>::release(list, rec), DmiErrNone);
     EXPECT_EQ(releasedBlocks(rec), std::vector<const void *>{list});
 }
 
@@ -359,7 +359,7 @@ TYPED_TEST(OwningLists, ClearEmptiesElementsInPlace) {
 
     rec.resetLog();
     rec.releaseReports(kReleaseFails);  // changes nothing
-    EXPECT_EQ(Api<T>::clear(tree, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::test::clearRecord<T>(tree, rec), DmiErrNone);
     EXPECT_EQ(releasedBlocks(rec), expected);
     EXPECT_EQ(tree->count, count);
     EXPECT_EQ(tree->list, array);
@@ -373,7 +373,7 @@ TYPED_TEST(OwningLists, ClearEmptiesElementsInPlace) {
     }
     rec.releaseReports(DmiErrNone);
     rec.resetLog();
-    EXPECT_EQ(Api<T>::free(tree, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::Record<T>::release(tree, rec), DmiErrNone);
     EXPECT_EQ(releasedBlocks(rec), (std::vector<const void *>{array, tree}));
 }
 
@@ -387,7 +387,7 @@ TYPED_TEST(Fixed, ClearEmptiesTheRecordInPlace) {
     auto expected = blocksOf(tree);
     expected.pop_back();
     rec.resetLog();
-    EXPECT_EQ(Api<T>::clear(tree, rec), DmiErrNone);
+    EXPECT_EQ(tessrel::test::clearRecord<T>(tree, rec), DmiErrNone);
     EXPECT_EQ(releasedBlocks(rec), expected);
     if constexpr (std::is_same_v<T, DmiAttributeData>) {
         EXPECT_NE(tree->id, 0u);
@@ -396,7 +396,7 @@ TYPED_TEST(Fixed, ClearEmptiesTheRecordInPlace) {
         EXPECT_TRUE(allZero(tree, sizeof(T)));
     }
     EXPECT_EQ(rec.live(), 1u);
-    Api<T>::free(tree, rec);
+    tessrel::Record<T>::release(tree, rec);
 }
 
 // The attribute value's clear reports what the union's clear reported.
@@ -516,7 +516,7 @@ TYPED_TEST(Composite, WorksThroughEveryKindOfDescriptor) {
             if (!rich) {
                 EXPECT_EQ(st, DmiErrNone);
             }
-            EXPECT_EQ(Api<T>::free(r, dsc), DmiErrNone);
+            EXPECT_EQ(tessrel::Record<T>::release(r, dsc), DmiErrNone);
         }
     }
     DmiSetDefaultMemDsc(asDefault);
@@ -525,8 +525,8 @@ TYPED_TEST(Composite, WorksThroughEveryKindOfDescriptor) {
     T *rich = TreeBuilder(nullptr).build<T>();
     const size_t live = asDefault.live();
     const size_t blocks = blocksOf(r).size() + blocksOf(rich).size();
-    Api<T>::free(r, nullptr);
-    Api<T>::free(rich, nullptr);
+    tessrel::Record<T>::release(r, nullptr);
+    tessrel::Record<T>::release(rich, nullptr);
     DmiSetDefaultMemDsc(sys);
     EXPECT_EQ(st, DmiErrNone);
     EXPECT_EQ(live, blocks);
