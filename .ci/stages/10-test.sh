@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README's two commands: the example, then the whole test suite (g++);
-# then the example on a machine without GoogleTest.
+# The layer rules; the README's two commands: the example, then the whole
+# test suite (g++); the example on a machine without GoogleTest; then the
+# suite's binaries again under valgrind, in the same build.
 set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
+# The layer rules over the sources' #include lines, before any build.
+python3 tests/layers/layers.py
 cmake --workflow --preset example
 cmake --workflow --preset test
 # A hung test fails by its timeout, a crashed one fails.
@@ -21,3 +24,5 @@ cmake --preset default -B build/no-gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >
 cmake --build build/no-gtest --target run-example -j"${JOBS:-$(nproc)}" >/dev/null
 # ... and nothing claims to be the test suite.
 [ "$(ctest --test-dir build/no-gtest -N | sed -n 's/^Total Tests: //p')" = 0 ] || { echo "tests without GoogleTest"; exit 1; }
+# The same build's test binaries under valgrind memcheck.
+bash .ci/lib/valgrind.sh build/default

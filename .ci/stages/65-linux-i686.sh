@@ -14,4 +14,4 @@ if readelf -d "$build/libtessrel.so" | grep NEEDED | grep -vE 'libc\.so'; then
   echo "libtessrel.so (i686) depends on more than the C runtime"; exit 1
 fi
 bash .ci/lib/hangcheck.sh "$build"
-bash .ci/stages/40-valgrind.sh "$build"
+bash .ci/lib/valgrind.sh "$build"

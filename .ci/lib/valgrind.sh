@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The test binaries of the g++ debug build (build/default, from stage 10)
-# under valgrind memcheck. --error-exitcode makes every memory error and
+# The test binaries of a build that has run its suite (build/default at the
+# end of stage 10, build/linux-i686 in stage 65) under valgrind memcheck. --error-exitcode makes every memory error and
 # every definite or indirect leak fail its test; without it a leak exits 0.
 # Timeouts are scaled for valgrind (TESSREL_TEST_TIMEOUT_SCALE) for the run
 # and put back after it.
 # --fair-sched hands the CPU round in turn: with valgrind's default lock a
 # spinning thread starves the one it waits for (a lock test takes minutes).
-# needs: 10-test
 set -euo pipefail
 build=${1:-build/default}
 scale=$(sed -n 's/^TESSREL_TEST_TIMEOUT_SCALE:[A-Z]*=//p' "$build/CMakeCache.txt")
