@@ -606,12 +606,14 @@ def overview_page(text, header, overview, library, flag, entries, types, version
     for t in types.values():
         desc = paragraphs(t["doc"])
         summary = re.split(r"(?<=[a-z)]): |\. ", desc[0])[0].rstrip(".") if desc else ""
+        summary = summary[:1].lower() + summary[1:] if summary[1:2].islower() else summary
         lines += [".TP", ".BR %s (3type)" % t["name"], esc(summary)]
     lines += [".SH SEE ALSO", ".BR tessrel (3)," if overview != "tessrel" else ".BR tessrel_check (3),",
               ".BR DmiStatus (3type)",
               ".PP",
               "The HTML reference: /usr/share/doc/libtessrel-doc/html/index.html (Debian package libtessrel-doc). "
-              "The README and the changelog: /usr/share/doc/libtessrel-dev (libtessrel-dev). "
+              "The README and the changelog: README.md.gz and CHANGELOG.md.gz in /usr/share/doc/libtessrel-dev "
+              "(libtessrel-dev). "
               "An installation from source has all three in share/doc/tessrel."]
     return "\n".join(lines) + "\n"
 
