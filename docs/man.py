@@ -2,15 +2,24 @@
 # SPDX-License-Identifier: MIT
 """Section-3 man pages from the public headers' doc comments.
 
-    docs/man.py OUTDIR [SOURCE_DIR]    write OUTDIR/man3/*.3
-    docs/man.py --check [SOURCE_DIR]   fail if docs/man differs from the headers
+    docs/man.py OUTDIR [SOURCE_DIR]    write OUTDIR/man3/*.3, *.3type, *.3const
+    docs/man.py --check [SOURCE_DIR]   fail if docs/man differs from the headers,
+                                       or a function, type or code has no page
 
 Every function comment has one shape (see the top of tessrel.h):
 "Name - what it does.", then @param lines, @return and @par sections. Each
 becomes a page of its own; a function declared under another's comment gets
-a .so link to that page. tessrel(3) and tessrel_check(3) are the overviews:
-each header's opening comment and a list of its functions. The pages carry
-no date, so that the committed ones can be compared with a fresh run.
+a .so link to that page. A plain comment directly under a section's divider
+holds the rules its functions share: each of their pages carries it.
+Each type has a section-3type page (fields, what each owns, its layout on
+each target from src/types/layout.cpp); DmiStatus(3type) lists every status
+code, and each code and DMI_TYPE_ constant is a 3const link to its page.
+tessrel(3) and tessrel_check(3) are the overviews: each header's opening
+comment and a list of its functions and types. The pages carry no date, so
+that the committed ones can be compared with a fresh run.
+
+HEADERS is the one list of the documented headers: a new public header is
+one line there.
 """
 import os
 import re
@@ -74,14 +83,19 @@ def parse_comment(lines):
 
 
 def paragraphs(lines):
-    """Lines to paragraphs; a list item ("- ...") starts a paragraph of its own."""
+    """Lines to paragraphs; a list item ("- ...") starts a paragraph of its own,
+    and a line indented no deeper than an item's dash ends that item."""
     out, cur = [], []
+    dash = None  # the indent of the current item's dash
     for line in lines:
         s = line.strip()
-        if not s or s.startswith("- "):
+        indent = len(line) - len(line.lstrip())
+        ends_item = dash is not None and s and indent <= dash
+        if not s or s.startswith("- ") or ends_item:
             if cur:
                 out.append(" ".join(cur))
             cur = [s] if s else []
+            dash = indent if s.startswith("- ") else None
         else:
             cur.append(s)
     if cur:
@@ -108,12 +122,17 @@ def roff_paragraphs(paras):
     return out
 
 
+DIVIDER = re.compile(r"/\* -{4,} ([^*]*?) \*/")
+
+
 def declarations(text):
-    """(comment lines or None, declaration text, function name) in header order."""
+    """(comment lines or None, declaration text, function name, section) in
+    header order. A section is the title of the divider above a declaration
+    and the plain comment directly under that divider, if any: the rules its
+    functions share."""
     out = []
-    pos = 0
     last_comment = None
-    last_end = 0
+    section = None
     for m in re.finditer(r"/\*\*.*?\*/|/\*.*?\*/|^[^\n]*\b(?:TESSREL_API|TESSREL_CHECK_API|static inline)\b[^;{]*[;{]",
                          text, re.S | re.M):
         chunk = m.group(0)
@@ -121,6 +140,11 @@ def declarations(text):
             last_comment = (comment_lines(chunk[3:-2]), m.end())
             continue
         if chunk.startswith("/*"):
+            divider = DIVIDER.fullmatch(chunk)
+            if divider:
+                section = (divider.group(1), [], m.end())
+            elif section and not section[1] and text[section[2]:m.start()] == "\n":
+                section = (section[0], paragraphs(comment_lines(chunk[2:-2])), m.end())
             continue
         if not DECL_START.match(chunk) or "#" in chunk.split("\n")[0]:
             continue
@@ -132,16 +156,26 @@ def declarations(text):
         comment = None
         if last_comment and not text[last_comment[1]:m.start()].strip():
             comment = last_comment[0]
-        out.append((comment, decl.strip(), name.group(1)))
+        out.append((comment, decl.strip(), name.group(1), section))
     return out
 
 
-def page(name, summary, header, library, flag, decls, parsed, version, see):
+def head(name, section, names, summary, header, library, flag, version):
+    """.TH, NAME, LIBRARY and the #include line of a synopsis."""
+    return ['.TH %s %s "" "tessrel %s" "tessrel manual"' % (name, section, version),
+            ".SH NAME", "%s \\- %s" % (", ".join(names), esc(summary)),
+            ".SH LIBRARY", "tessrel (%s, \\fB%s\\fP)" % (library, esc(flag)),
+            ".SH SYNOPSIS", ".nf", ".B #include <%s>" % header, ".PP"]
+
+
+def see_also(refs):
+    """SEE ALSO from (name, section) pairs."""
+    return [".SH SEE ALSO", ",\n".join(".BR %s (%s)" % r for r in refs)]
+
+
+def page(name, summary, header, library, flag, decls, parsed, version, see, section):
     desc, params, ret, pars = parsed
-    lines = ['.TH %s 3 "" "tessrel %s" "tessrel manual"' % (name, version),
-             ".SH NAME", "%s \\- %s" % (", ".join(decls_names(decls)), esc(summary)),
-             ".SH LIBRARY", "tessrel (%s, \\fB%s\\fP)" % (library, esc(flag)),
-             ".SH SYNOPSIS", ".nf", ".B #include <%s>" % header, ".PP"]
+    lines = head(name, "3", decls_names(decls), summary, header, library, flag, version)
     for d in decls:
         lines.append(".B " + esc(d).replace('"', '\\(dq'))
     lines.append(".fi")
@@ -156,8 +190,10 @@ def page(name, summary, header, library, flag, decls, parsed, version, see):
         lines += [".SH RETURN VALUE"] + roff_paragraphs(ret)
     for title, text in pars:
         lines += [".SH " + ("OWNERSHIP" if title == "Owner" else esc(title.upper()))] + roff_paragraphs(text)
+    if section and section[1]:
+        lines += [".SH " + esc(section[0].upper())] + roff_paragraphs(section[1])
     if see:
-        lines += [".SH SEE ALSO", ",\n".join(".BR %s (3)" % s for s in see)]
+        lines += see_also(see)
     return "\n".join(lines) + "\n"
 
 
@@ -171,16 +207,297 @@ def family(name):
     return m.group(2) if m else None
 
 
+# A type documented on another's page: the descriptor's function types with
+# the descriptor, octet strings with strings, the report callback with the
+# report. Every other type has a page of its own.
+TYPE_HOME = {"DmiAllocFn": "DmiMemDsc", "DmiFreeFn": "DmiMemDsc", "DmiErrorFn": "DmiMemDsc",
+             "DmiOctetString": "DmiString", "DmiCheckReportFn": "DmiCheckReport"}
+# The layout table's data models, as their targets are known.
+MODELS = ["x86-64 Linux", "x86-64 Windows", "i686 Linux", "x86 Windows"]
+CODE = re.compile(r"#define (Dmi\w*Err\w+)\s+UINT32_C\((0x[0-9A-Fa-f]+)\)[ \t]*(?:/\*\*<(.*?)\*/)?")
+
+
+def type_declarations(text):
+    """{name: type} of a header's typedefs and struct definitions, in order.
+    A type: kind (struct, opaque, function, alias), its doc lines, its
+    declaration and, for a struct, its fields [(C type, name, doc, members)]."""
+    types = {}
+    last_comment = None
+    skip = 0
+    for m in re.finditer(r"/\*\*(?!<).*?\*/|/\*.*?\*/|^(?:typedef\b|struct\s+Dmi\w+\s*\{)", text, re.S | re.M):
+        if m.start() < skip:
+            continue
+        chunk = m.group(0)
+        if chunk.startswith("/**"):
+            last_comment = (comment_lines(chunk[3:-2]), m.end())
+            continue
+        if chunk.startswith("/*"):
+            continue
+        depth, end = 0, m.start()
+        while True:
+            c = text[end]
+            depth += (c == "{") - (c == "}")
+            end += 1
+            if c == ";" and depth == 0:
+                break
+        decl = text[m.start():end]
+        skip = end
+        doc = []
+        if last_comment and not text[last_comment[1]:m.start()].strip():
+            doc = last_comment[0]
+        trailing = re.match(r"[ \t]*/\*\*<(.*?)\*/", text[end:], re.S)
+        if trailing:
+            doc = doc + [" ".join(trailing.group(1).split())]
+            skip = end + trailing.end()
+        body = re.search(r"\{(.*)\}", decl, re.S)
+        fn = re.match(r"typedef\s+(.*?)\(\s*TESSREL_CALL\s*\*\s*(\w+)\)\s*\((.*)\)\s*;", decl, re.S)
+        if fn:
+            name, kind = fn.group(2), "function"
+        elif body:
+            name = re.search(r"(\w+)\s*;\s*$", decl).group(1) if decl.startswith("typedef") else \
+                re.match(r"struct\s+(\w+)", decl).group(1)
+            kind = "struct"
+        else:
+            name = re.search(r"(\w+)\s*;\s*$", decl).group(1)
+            kind = "opaque" if re.match(r"typedef\s+struct\s+(\w+)\s+\1\s*;", decl) else "alias"
+        fields = parse_fields(body.group(1)) if body else []
+        old = types.get(name)
+        if old and kind == "struct":  # the definition of a type declared before
+            old.update(kind="struct", fields=fields, doc=doc or old["doc"])
+            continue
+        if doc:  # a sentence, without the "Name - " of a function-style comment
+            doc = [re.sub(r"^%s - " % name, "", doc[0])] + doc[1:]
+            doc[0] = doc[0][0].upper() + doc[0][1:]
+        types[name] = dict(name=name, kind=kind, doc=doc, decl=" ".join(decl.split()), fields=fields)
+    return types
+
+
+FIELD = re.compile(r"\s*(?:union\s*\{(?P<members>.*?)\}\s*(?P<union>\w+)|(?P<decl>[^;{}]+?))\s*;"
+                   r"[ \t]*(?:/\*\*<(?P<doc>.*?)\*/)?", re.S)
+
+
+def parse_fields(body):
+    out = []
+    pos = 0
+    while body[pos:].strip():
+        m = FIELD.match(body, pos)
+        pos = m.end()
+        doc = " ".join((m.group("doc") or "").split())
+        if m.group("union"):
+            out.append(("union", m.group("union"), doc, parse_fields(m.group("members"))))
+            continue
+        decl = " ".join(m.group("decl").split())
+        name = re.search(r"(\w+)(\[\d+\])?$", decl)  # an array keeps its bound: text[28]
+        out.append((decl[:name.start()].strip(), name.group(0), doc, None))
+    return out
+
+
+def layouts(source):
+    """{record: ([(field, [(offset, width)] per model)], [(size, alignment)] per model)}
+    from the library's compile-time layout checks."""
+    with open(os.path.join(source, "src", "types", "layout.cpp")) as f:
+        text = f.read()
+    pair = r"\s*\((\d+), (\d+)\)"
+    rows = {}
+    for m in re.finditer(r"TESSREL_AT\((\w+), (\w+)," + ",".join([pair] * 4) + r"\)", text):
+        rows.setdefault(m.group(1), ([], None))[0].append(
+            (m.group(2), [(int(m.group(3 + 2 * i)), int(m.group(4 + 2 * i))) for i in range(4)]))
+    for m in re.finditer(r"TESSREL_RECORD\((\w+)," + ",".join([pair] * 4) + r"\)", text):
+        fields = rows.get(m.group(1), ([], None))[0]
+        rows[m.group(1)] = (fields, [(int(m.group(2 + 2 * i)), int(m.group(3 + 2 * i))) for i in range(4)])
+    for m in re.finditer(r"^TESSREL_LIST\((\w+)\);", text, re.M):
+        rows[m.group(1)] = rows["L"]  # the rows of the list macro's definition
+    return rows
+
+
+def layout_section(rows):
+    fields, record = rows
+    width = max([len(f) for f, _ in fields] + [len("(record)")]) + 2
+    cell = lambda a, b: "%d (%d)" % (a, b)
+    lines = [".SH LAYOUT",
+             "Offset (and width) of each field, then size (and alignment) of the record, in bytes, "
+             "on each target; the library's own build asserts every number.",
+             ".PP", ".nf",
+             "".ljust(width) + "".join(m.ljust(16) for m in MODELS).rstrip()]
+    for f, places in fields + [("(record)", record)]:
+        lines.append(f.ljust(width) + "".join(cell(*p).ljust(16) for p in places).rstrip())
+    lines.append(".fi")
+    if any(places[2] != places[3] for _, places in fields + [("", record)]):
+        lines += [".PP", "i686 Linux differs from x86 Windows: a 64-bit number inside a record is 4-aligned "
+                  "there (the i386 System V rule), 8-aligned on every other target. A program and the "
+                  "library built for one target always agree; the bytes of a record are not the same "
+                  "on another."]
+    elif any(len(set(places)) > 1 for _, places in fields):
+        lines += [".PP", "The two 32-bit targets lay it out alike, as do the two 64-bit ones: the record "
+                  "holds no 64-bit number, and only the pointers' width differs."]
+    else:
+        lines += [".PP", "The same on every target."]
+    return lines
+
+
+def field_note(t, ctype, name, doc, owning):
+    """What a field holds and what it owns."""
+    base = re.sub(r"\bconst\b|\*", "", ctype).strip()
+    stars = ctype.count("*")
+    if not owning:
+        note = doc
+    elif name == "list" and stars == 2:
+        note = "an owned array of count slots, each an owned %s or null" % base
+    elif name == "list":
+        note = "an owned array of count %s, laid end to end" % ("numbers" if base.endswith("_t") or base == "DmiId" else base)
+    elif "[" in name:
+        note = "held inside the record; owns nothing"
+    elif name == "body":
+        note = "the size bytes, owned (null for the empty string)"
+    elif stars and base.startswith("Dmi"):
+        note = "an owned %s, or null" % base
+    elif base == "DmiDataUnion":
+        note = "held inside the record; it owns its value when its type says so"
+    elif ctype == "union":
+        note = "the 8-byte value area: the member that type names (VALUES BY TYPE below)"
+    else:
+        note = "owns nothing"
+    if owning and doc and doc not in note:
+        note += "; " + doc[0].lower() + doc[1:]
+    return ("\\fB%s\\fP: " % esc(ctype) if ctype != "union" else "") + esc(note) + "."
+
+
+def synopsis_lines(t):
+    if t["kind"] != "struct":
+        decl = re.sub(r"\bTESSREL_CALL\s*", "", t["decl"])
+        return ['.B "%s"' % esc(decl)]
+    out = ['.B "typedef struct %s {"' % t["name"]]
+
+    def member(ctype, name, indent):
+        return '.B "%s%s%s%s;"' % (" " * indent, esc(ctype), "" if ctype.endswith("*") else " ", name)
+    for ctype, name, _, members in t["fields"]:
+        if members is None:
+            out.append(member(ctype, name, 4))
+        else:
+            out.append('.B "    union {"')
+            out += [member(c, n, 8) for c, n, _, _ in members]
+            out.append('.B "    } %s;"' % name)
+    out.append('.B "} %s;"' % t["name"])
+    return out
+
+
+def type_page(t, guests, header, library, flag, version, functions, signatures, all_types, layout, overview,
+              extra):
+    """A section-3type page: the type, the types documented with it, their fields,
+    ownership and layout."""
+    names = [t["name"]] + [g["name"] for g in guests]
+    desc, _, _, pars = parse_comment(t["doc"])
+    summary = re.split(r"(?<=[a-z)]): |\. ", desc[0])[0].rstrip(".") if desc else t["name"]
+    lines = head(t["name"], "3type", names, summary[0].lower() + summary[1:], header, library, flag, version)
+    for i, x in enumerate([t] + guests):
+        if i:
+            lines.append(".PP")
+        lines += synopsis_lines(x)
+    lines.append(".fi")
+    lines += [".SH DESCRIPTION"] + roff_paragraphs(desc)
+    for g in guests:
+        gdesc = paragraphs(g["doc"])
+        if gdesc:
+            lines += [".PP", "\\fB%s\\fP: %s" % (g["name"], esc(gdesc[0][0].lower() + " ".join(gdesc)[1:]))]
+    owning = ("DmiFree" + t["name"][3:]) in functions
+    if t["fields"]:
+        lines.append(".SH FIELDS")
+        for ctype, name, doc, members in t["fields"]:
+            lines += [".TP", ".I " + name, field_note(t, ctype, name, doc, owning)]
+    lines += extra
+    if owning:
+        fam = [n for n in functions if family(n) == t["name"][3:]]
+        owns = any(f[0].count("*") or "DmiDataUnion" in f[0] or f[0] == "union" for f in t["fields"])
+        lines += [".SH OWNERSHIP",
+                  ("A %s and everything its fields own form one tree: every block of it comes from, and goes "
+                   "back to, one descriptor. Releasing the record releases the whole tree, depth first."
+                   if owns else "A %s owns nothing: it is one block, from the descriptor that made it and "
+                   "back to it.") % t["name"]]
+        for n in fam:
+            lines += [".TP", ".BR %s (3)" % n, esc(functions[n])]
+    for title, text in pars:
+        lines += [".SH " + esc(title.upper())] + roff_paragraphs(text)
+    if layout:
+        lines += layout_section(layout)
+    see = [(overview, "3")]
+    for n, decl in signatures.items():
+        plain = re.sub(r"DmiMemDsc \*dsc|DmiStatus \*status|^DmiStatus ", "", decl)
+        if any(re.search(r"\b%s\b" % x, plain) for x in names) and (n, "3") not in see:
+            see.append((n, "3"))
+    for ctype, _, _, members in t["fields"]:
+        for c in [ctype] + [m[0] for m in members or []]:
+            base = re.sub(r"\bconst\b|\*", "", c).strip()
+            home = TYPE_HOME.get(base, base)
+            if home in all_types and home != t["name"] and (home, "3type") not in see:
+                see.append((home, "3type"))
+    lines += see_also(see)
+    return "\n".join(lines) + "\n"
+
+
+def value_codes(text, union):
+    """VALUES BY TYPE of DmiDataUnion: each type code, its number, its member."""
+    members = {doc.split(",")[0]: name for _, name, doc, _ in union[3]}
+    lines = [".SH VALUES BY TYPE"]
+    for code, number, doc in re.findall(r"(DMI_TYPE_\w+) = (\d+),?\s*/\*\*< (.*?) \*/", text):
+        member = members.get(code)
+        lines += [".TP", ".BR %s \" (%s)\"" % (code, number),
+                  esc(doc[0].upper() + doc[1:]) + (": \\fBvalue.%s\\fP." % member if member else ".")]
+    return lines, re.findall(r"(DMI_TYPE_\w+) =", text)
+
+
+def status_page(codes, reporters, allocating, version):
+    """DmiStatus(3type): the type and every status code of the library and the checker."""
+    lines = head("DmiStatus", "3type", ["DmiStatus"], "status codes of tessrel and its checker",
+                 "tessrel.h", "libtessrel", "-ltessrel", version)
+    lines += ['.B "typedef uint32_t DmiStatus;"', ".PP"]
+    for header, hcodes in codes:
+        if header != "tessrel.h":
+            lines += [".PP", ".B #include <%s>" % header, ".PP"]
+        lines += ['.BR "#define %s " "UINT32_C(%s)"' % (c, v) for c, v, _, _ in hcodes]
+    lines += [".fi", ".SH DESCRIPTION",
+              "A 32-bit status: DmiErrNone (0) is success, anything else a failure. A status place "
+              "(DmiStatus *status) is optional: null means not wanted; when given, it is written on every "
+              "path, success included.",
+              ".PP",
+              "A descriptor of the caller's own may report any other nonzero value from its allocate or "
+              "release function; the library passes it on unchanged, and DmiStatusText gives it one generic "
+              "text. The checker's codes, 0x7C01 to 0x7C07, lie outside the library's range (0x0000 to 0x0807); "
+              "they are the kinds of its reports and what some of its functions return."]
+    for header, hcodes in codes:
+        lines.append(".SH %s" % ("STATUS CODES OF THE LIBRARY" if header == "tessrel.h" else "STATUS CODES OF THE CHECKER"))
+        for code, value, doc, text in hcodes:
+            lines += [".TP", ".BR %s \" (%s)\"" % (code, value),
+                      esc(doc[0].upper() + doc[1:]).rstrip(".") + ".",
+                      "Its text: \\(lq%s\\(rq." % esc(text)]
+            who = reporters.get(code, [])
+            if code == "DmiErrOutOfMemory":
+                lines += ["Returned by %s;" % ", ".join(who) + " and, as the allocate function's status of the "
+                          "system and pool descriptors, by DmiAlloc and every constructor, copy and duplicate "
+                          "that allocates (%d functions)." % len(allocating)]
+            elif code == "DmiErrNone":
+                lines.append("Written by every function that has a status place, on success.")
+            elif who:
+                lines.append("Returned by %s." % ", ".join(who))
+            if header != "tessrel.h":
+                lines.append("The kind of the checker's reports of it (DmiCheckReport(3type)); DmiCheckSweep "
+                             "returns the kind of the first problem of its runs.")
+    lines += [".SH SEE ALSO", ".BR tessrel (3),", ".BR tessrel_check (3),", ".BR DmiStatusText (3),",
+              ".BR DmiCheckStatusText (3),", ".BR DmiMemDsc (3type)"]
+    return "\n".join(lines) + "\n"
+
+
 def generate(source, outdir):
     version = project_version(source)
     man3 = os.path.join(outdir, "man3")
     os.makedirs(man3, exist_ok=True)
     written = {}
+    layout = layouts(source)
+    codes, reporters, allocating = [], {}, []
     for header, overview, library, flag in HEADERS:
         with open(os.path.join(source, "include", header)) as f:
             text = f.read()
-        entries = []  # [owner name, summary, [decls], parsed]
-        for comment, decl, name in declarations(text):
+        entries = []  # [owner name, summary, [decls], parsed, section]
+        for comment, decl, name, section in declarations(text):
             title = TITLE.match("\n".join(comment)) if comment else None
             if title and title.group(1) == name:
                 body = comment[:]
@@ -190,30 +507,75 @@ def generate(source, outdir):
                 summary = parsed[0][0] if parsed[0] else ""
                 # NAME holds the first sentence, the page's description all of it.
                 summary = re.split(r"(?<=[a-z)]): |\. ", summary)[0].rstrip(".")
-                entries.append([name, summary, [decl], parsed])
+                entries.append([name, summary, [decl], parsed, section])
             elif entries:
                 entries[-1][2].append(decl)  # declared under the previous function's comment
             else:
                 raise SystemExit("%s: %s has no doc comment and no page to join" % (header, name))
+        types = type_declarations(text)
         families = {}
         for e in entries:
             families.setdefault(family(e[0]), []).append(e[0])
         pages = {e[0] for e in entries}
-        for name, summary, decls, parsed in entries:
+        for name, summary, decls, parsed, section in entries:
             fam = family(name)
-            see = [overview] + ([n for n in families.get(fam, []) if n != name] if fam else [])
-            # ... and every function the page's text names.
+            see = [(overview, "3")] + ([(n, "3") for n in families.get(fam, []) if n != name] if fam else [])
+            # ... and every function the page's text names, and its record's type.
             said = " ".join(parsed[0] + [t for _, ps in parsed[1] for t in ps] + parsed[2]
                             + [t for _, ps in parsed[3] for t in ps])
             for mentioned in re.findall(r"\b(?:Dmi|Tessrel)\w+", said):
-                if mentioned in pages and mentioned != name and mentioned not in see:
-                    see.append(mentioned)
-            written[name + ".3"] = page(name, summary, header, library, flag, decls, parsed, version, see)
+                if mentioned in pages and mentioned != name and (mentioned, "3") not in see:
+                    see.append((mentioned, "3"))
+            if section and section[1]:  # the functions that share the section's rules
+                see += [(n, "3") for n, _, _, _, sec in entries if sec is section and n != name and (n, "3") not in see]
+            record = "Dmi" + fam if fam else None
+            plain = re.sub(r"DmiMemDsc \*dsc|DmiStatus \*status|^DmiStatus ", "", decls[0])
+            for used in [record] + re.findall(r"\bDmi\w+", plain):
+                used = TYPE_HOME.get(used, used)
+                if used in types and used != "DmiStatus" and (used, "3type") not in see:
+                    see.append((used, "3type"))
+            if name.endswith("StatusText"):
+                see.append(("DmiStatus", "3type"))
+            written[name + ".3"] = page(name, summary, header, library, flag, decls, parsed, version, see, section)
             for other in decls_names(decls)[1:]:
                 written[other + ".3"] = ".so man3/%s.3\n" % name
-        written[overview + ".3"] = overview_page(text, header, overview, library, flag, entries, version)
+            ret = " ".join(parsed[2] + [t for p, ps in parsed[1] if p == "status" for t in ps])
+            for code in re.findall(r"\bDmi\w*Err\w+", ret):
+                if name not in reporters.setdefault(code, []):
+                    reporters[code].append(name)
+            if re.search(r"allocate function's status|status of the first failure", ret):
+                allocating.append(name)
+        functions = {n: s for n, s, _, _, _ in entries}
+        signatures = {decls_names(d)[0]: d[0] for _, _, d, _, _ in entries}
+        texts = dict(re.findall(r'case (Dmi\w+): return "(.*?)";', text))
+        hcodes = []
+        for m in CODE.finditer(text):
+            doc = m.group(3)
+            if not doc:  # the comment above the definition
+                above = text[:m.start()].rstrip()
+                doc = " ".join(" ".join(comment_lines(above[above.rindex("/**") + 3:-2])).split())
+            hcodes.append((m.group(1), "0x%04X" % int(m.group(2), 16), doc.strip(), texts[m.group(1)]))
+        codes.append((header, hcodes))
+        for code, _, _, _ in hcodes:
+            written[code + ".3const"] = ".so man3/DmiStatus.3type\n"
+        for t in types.values():
+            if t["name"] in TYPE_HOME or t["name"] == "DmiStatus":
+                continue
+            guests = [types[g] for g, home in TYPE_HOME.items() if home == t["name"]]
+            extra = []
+            if t["name"] == "DmiDataUnion":
+                extra, constants = value_codes(text, t["fields"][1])
+                for c in constants:
+                    written[c + ".3const"] = ".so man3/DmiDataUnion.3type\n"
+            written[t["name"] + ".3type"] = type_page(
+                t, guests, header, library, flag, version,
+                functions, signatures, types, layout.get(t["name"]), overview, extra)
+            for g in guests:
+                written[g["name"] + ".3type"] = ".so man3/%s.3type\n" % t["name"]
+        written[overview + ".3"] = overview_page(text, header, overview, library, flag, entries, types, version)
+    written["DmiStatus.3type"] = status_page(codes, reporters, allocating, version)
     for old in os.listdir(man3):
-        if old.endswith(".3") and old not in written:
+        if old.endswith((".3", ".3type", ".3const")) and old not in written:
             os.remove(os.path.join(man3, old))
     for fname, content in written.items():
         with open(os.path.join(man3, fname), "w") as f:
@@ -221,7 +583,7 @@ def generate(source, outdir):
     return len(written)
 
 
-def overview_page(text, header, overview, library, flag, entries, version):
+def overview_page(text, header, overview, library, flag, entries, types, version):
     # The header's opening comment, after its licence line.
     top = comment_lines(re.match(r"(?:\s*//[^\n]*\n)*\s*/\*(.*?)\*/", text, re.S).group(1))
     summary = re.sub(r"^\S+ - ", "", re.split(r"(?<=\.)\s", paragraphs(top)[0])[0]).rstrip(".:")
@@ -236,11 +598,49 @@ def overview_page(text, header, overview, library, flag, entries, version):
              ".SH SYNOPSIS", ".nf", ".B #include <%s>" % header, ".fi",
              ".SH DESCRIPTION"] + roff_paragraphs(body)
     lines += [".SH FUNCTIONS", "Each has a page of its own (or a link to the page it shares)."]
-    for name, summary, decls, _ in entries:
+    for name, summary, decls, _, _ in entries:
         lines += [".TP", ".BR %s (3)" % ", ".join(decls_names(decls)), esc(summary)]
-    lines += [".SH SEE ALSO", ".BR tessrel (3)" if overview != "tessrel" else ".BR tessrel_check (3)",
-              ".PP", "The HTML reference and README.md in /usr/share/doc/tessrel (or the installation's share/doc/tessrel)."]
+    lines += [".SH TYPES", "Each has a page in section 3type, with its fields, what each owns and, for a "
+              "record, its layout on each target. The status codes, with their values and texts, are on "
+              "DmiStatus(3type)."]
+    for t in types.values():
+        desc = paragraphs(t["doc"])
+        summary = re.split(r"(?<=[a-z)]): |\. ", desc[0])[0].rstrip(".") if desc else ""
+        summary = summary[:1].lower() + summary[1:] if summary[1:2].islower() else summary
+        lines += [".TP", ".BR %s (3type)" % t["name"], esc(summary)]
+    lines += [".SH SEE ALSO", ".BR tessrel (3)," if overview != "tessrel" else ".BR tessrel_check (3),",
+              ".BR DmiStatus (3type)",
+              ".PP",
+              "The HTML reference: /usr/share/doc/libtessrel-doc/html/index.html (Debian package libtessrel-doc). "
+              "The README and the changelog: README.md.gz and CHANGELOG.md.gz in /usr/share/doc/libtessrel-dev "
+              "(libtessrel-dev). "
+              "An installation from source has all three in share/doc/tessrel."]
     return "\n".join(lines) + "\n"
+
+
+def coverage(source, man3):
+    """Every function, type and status code of the headers, found here apart
+    from the generator's own parsing, has its page, and every link leads to
+    one. The list of what is missing."""
+    missing = []
+    for header, _, _, _ in HEADERS:
+        with open(os.path.join(source, "include", header)) as f:
+            text = re.sub(r"/\*.*?\*/|//[^\n]*", "", f.read(), flags=re.S)  # code only
+        want = [(n, "3") for n in re.findall(
+            r"^[^#\n]*\b(?:TESSREL_API|TESSREL_CHECK_API|static inline)\b[^;{(]*?\b((?:Dmi|Tessrel)\w+)\s*\(", text, re.M)]
+        want += [(n, "3type") for n in re.findall(r"\btypedef\b[^;]*?\b(Dmi\w+)\s*(?:;|\)\s*\()", text)]
+        want += [(n, "3type") for n in re.findall(r"^struct\s+(Dmi\w+)\s*\{|^\}\s*(Dmi\w+)\s*;|\btypedef\s+struct\s+\w+\s*\{[^}]*\}\s*(Dmi\w+)\s*;",
+                                                  text, re.M) for groups in [n] for n in groups if n]
+        want += [(n, "3const") for n in re.findall(r"#\s*define\s+(Dmi\w*Err\w+)\b", text)]
+        for name, section in want:
+            if not os.path.exists(os.path.join(man3, "%s.%s" % (name, section))):
+                missing.append("%s: %s(%s) has no page" % (header, name, section))
+    for fname in sorted(os.listdir(man3)):
+        with open(os.path.join(man3, fname)) as f:
+            first = f.readline()
+        if first.startswith(".so ") and not os.path.exists(os.path.join(man3, "..", first[4:].strip())):
+            missing.append("%s: links to %s, which is no page" % (fname, first[4:].strip()))
+    return missing
 
 
 def main(argv):
@@ -257,7 +657,13 @@ def main(argv):
                 print("docs/man is not what the headers give: " + " ".join(stale))
                 print("run docs/man.py docs/man and commit the pages")
                 return 1
-            print("docs/man: %d pages, as the headers give them" % len(cmp.common_files))
+            missing = coverage(source, committed)
+            for m in missing:
+                print(m)
+            if missing:
+                return 1
+            print("docs/man: %d pages, as the headers give them, one for every function, type and status "
+                  "code of %s" % (len(cmp.common_files), ", ".join(h for h, _, _, _ in HEADERS)))
             return 0
     if not argv:
         print(__doc__)

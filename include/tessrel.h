@@ -104,9 +104,11 @@ typedef uint32_t DmiStatus;
 
 /**
  * DmiStatusText - a short English text for a status, for messages and logs.
- *   Header-only (not an export of the library): every status above has its
- *   own text; any other value is one of a descriptor's own codes, passed on
- *   unchanged, and gets one generic text.
+ *   Header-only (not an export of the library): each status of this header
+ *   (DmiErrNone, DmiErrOutOfMemory, DmiErrBadSlot, DmiErrThreadStorage,
+ *   DmiErrNoMoreBlocks) has its own text; any other value is one of a
+ *   descriptor's own codes, passed on unchanged, and gets one generic text.
+ *   DmiCheckStatusText adds the checker's.
  * @param status  any status value.
  * @return a constant, zero-terminated text; never null.
  * @par Owner
@@ -139,6 +141,27 @@ typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
  * its own (a static one, say) and pass its address wherever a descriptor is
  * taken.
  *
+ * @par Contract
+ *   What the library asks of a descriptor, and what it does in return:
+ *   - allocate(size, context, status) returns a block of at least `size`
+ *     bytes (0 is passed on like any other size), aligned as below, or null
+ *     with a nonzero status written through `status`. The library's place
+ *     is never null and holds DmiErrNone on entry. A null return that
+ *     writes no status breaks the contract: DmiAlloc passes the null on
+ *     with DmiErrNone.
+ *   - release(block, context) takes back a block of the same descriptor's
+ *     allocate; the library never passes null. Its status reaches the
+ *     caller unchanged, and a tree's release goes on past a failed part.
+ *   - onError(status), when not null, is told once of each failed
+ *     allocation, after allocate returned null, with the status allocate
+ *     wrote.
+ *   - context is handed unchanged to allocate and release; the library
+ *     never reads it.
+ *   - Every block of a record tree comes from, and goes back to, one
+ *     descriptor, which must outlive its blocks.
+ *   - The library takes no lock around allocate or release: a descriptor
+ *     used by several threads at once must be safe for that itself.
+ *
  * @par Alignment
  *   A record is made at the start of its block, so it is as aligned as the
  *   block. A caller's allocate must return every block aligned to at least
@@ -165,7 +188,7 @@ typedef void *DmiPool;
 
 /* --------------------------------------------------------------- records */
 
-typedef uint32_t DmiId; /**< identifier of a component, group or attribute */
+typedef uint32_t DmiId; /**< The identifier of a component, group or attribute. */
 
 /** Data-type codes of DmiDataUnion.type, by what the value holds. */
 enum {
@@ -220,11 +243,14 @@ typedef struct DmiDataUnion {
     } value;
 } DmiDataUnion;
 
-/** Counted lists: `count` elements laid end to end at `list`, owned. */
+/* Counted lists: `count` elements laid end to end at `list`, owned. */
+/** A counted list of attribute ids. */
 typedef struct DmiAttributeIds { uint32_t count; DmiId *list; } DmiAttributeIds;
-typedef struct DmiFileTypeList { uint32_t count; uint32_t *list; } DmiFileTypeList; /**< file types, numbers */
-typedef struct DmiStringList { uint32_t count; DmiString **list; } DmiStringList; /**< slots may be null */
-typedef struct DmiEnumList DmiEnumList;               /**< enumeration records (defined below) */
+/** A counted list of file types, numbers. */
+typedef struct DmiFileTypeList { uint32_t count; uint32_t *list; } DmiFileTypeList;
+/** A counted list of string pointers: each slot an owned DmiString, or null. */
+typedef struct DmiStringList { uint32_t count; DmiString **list; } DmiStringList;
+typedef struct DmiEnumList DmiEnumList;               /**< enumeration values (defined below) */
 typedef struct DmiAttributeValues DmiAttributeValues; /**< attribute values (defined below) */
 
 /** One value of an enumeration: its name and number. */
@@ -2255,7 +2281,6 @@ TESSREL_API DmiStatus TESSREL_CALL DmiDupMultiRowData(DmiMultiRowData **result, 
 
 
 /* ------------------------------------------------------------ typed values */
-
 /* Header-only helpers (static inline, no exports) that set a DmiDataUnion to
  * a value of one type, so that `type` and the value always agree. Each makes
  * the new value first (an owned one through `dsc`); only when that succeeded

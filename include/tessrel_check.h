@@ -319,29 +319,64 @@ TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckPrintLeaks(DmiCheck *check, FIL
 TESSREL_CHECK_API DmiStatus TESSREL_CALL DmiCheckVerify(DmiCheck *check);
 
 /* ------------------------------------------------------ failure injection */
-/* One allocation rule at a time: setting one replaces the last. Counting
- * starts at the call: n = 1 is the next allocation; n (or k) = 0 sets no
- * rule; a count beyond reach (n greater than UINT64_MAX less the
- * allocations so far) is never met and sets no rule. A failing allocation
- * returns null and writes `status`, exactly as a failing descriptor does
- * (DmiAlloc then calls the descriptor's onError); a status of DmiErrNone
- * returns null and writes none, the contract breach of a faulty allocator.
+/* One allocation rule at a time: setting one replaces the last, and
+ * DmiCheckFailNone ends it. Counting starts at the call: n = 1 is the next
+ * allocation through the checker, whatever came before. n (or k) = 0 sets
+ * no rule, and so ends the last one. A count beyond reach (n greater than
+ * UINT64_MAX less the allocations so far) is never met and sets no rule.
+ * A failing allocation returns null and writes `status`, exactly as a
+ * failing descriptor does: DmiAlloc then calls the descriptor's onError
+ * with it, the wrapped block is never asked for, and the checker counts a
+ * failure. A status of DmiErrNone returns null and writes none, the
+ * contract breach of a faulty allocator (DmiAlloc passes on DmiErrNone).
+ * During a sweep the sweeping thread's allocations follow the sweep alone.
  * The check must not be null in any of them. */
 
-/** DmiCheckFailNth - the nth allocation from now fails, once. */
+/**
+ * DmiCheckFailNth - the nth allocation from now fails, once.
+ * @param check  the checker; must not be null.
+ * @param n      1 for the next allocation; 0 sets no rule.
+ * @param status what the failing allocation writes.
+ */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailNth(DmiCheck *check, uint64_t n, DmiStatus status);
-/** DmiCheckFailFrom - the nth allocation from now and every later one fail. */
+/**
+ * DmiCheckFailFrom - the nth allocation from now and every later one fail.
+ * @param check  the checker; must not be null.
+ * @param n      1 for the next allocation; 0 sets no rule.
+ * @param status what each failing allocation writes.
+ */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailFrom(DmiCheck *check, uint64_t n, DmiStatus status);
-/** DmiCheckFailEvery - every kth allocation from now fails (the kth, 2kth...). */
+/**
+ * DmiCheckFailEvery - every kth allocation from now fails: the kth, the
+ *   2kth and so on.
+ * @param check  the checker; must not be null.
+ * @param k      the period; 1 fails every allocation, 0 sets no rule.
+ * @param status what each failing allocation writes.
+ */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailEvery(DmiCheck *check, uint64_t k, DmiStatus status);
-/** DmiCheckFailWhen - the allocations `predicate` picks fail; null: none. */
+/**
+ * DmiCheckFailWhen - the allocations that a predicate picks fail. The
+ *   predicate is asked at each allocation, with its size and the checker's
+ *   own allocation number (1 = the first of the checker, not counted from
+ *   the call), under the checker's lock.
+ * @param check     the checker; must not be null.
+ * @param predicate nonzero fails the allocation; null sets no rule.
+ * @param context   handed unchanged to the predicate.
+ * @param status    what each failing allocation writes.
+ */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailWhen(DmiCheck *check, DmiCheckPredicateFn predicate,
                                                      void *context, DmiStatus status);
-/** DmiCheckFailNone - no allocation fails from now on. */
+/**
+ * DmiCheckFailNone - no allocation fails from now on: the last rule ends.
+ * @param check  the checker; must not be null.
+ */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailNone(DmiCheck *check);
 /**
  * DmiCheckFailReleases - every release of a block of this checker reports
- *   `status` from now on; the block is still taken back. DmiErrNone ends it.
+ *   `status` from now on; the block is still taken back. Independent of the
+ *   allocation rule.
+ * @param check  the checker; must not be null.
+ * @param status what each release reports; DmiErrNone ends it.
  */
 TESSREL_CHECK_API void TESSREL_CALL DmiCheckFailReleases(DmiCheck *check, DmiStatus status);
 

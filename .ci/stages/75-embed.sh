@@ -8,7 +8,11 @@
 # descriptor's library, which nothing links; the user's program runs, and
 # the user's `cmake --install` installs that program and nothing of
 # tessrel's. With TESSREL_INSTALL=ON it installs tessrel's files too,
-# exactly the set that tessrel's own top-level install does.
+# exactly the set that tessrel's own top-level install does. Last, the
+# README's FetchContent project, as a user copies it, fetching a local copy
+# of the release archive (one tessrel-VERSION/ folder) instead of the
+# release's URL, configures without a single developer warning (CMP0135
+# among them), builds and runs.
 set -euo pipefail
 root=$PWD
 build=build/embed
@@ -60,3 +64,37 @@ for lang in C CXX; do
     echo "installs its program alone; with TESSREL_INSTALL=ON, tessrel's $(wc -l <"$dir-installed.txt") files too"
   done
 done
+
+echo "--- the README's FetchContent project"
+version=$(sed -n 's/^project(tessrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+dir="$build/readme-fetchcontent"
+mkdir -p "$dir/src"
+tar -C "$root" --exclude=./build --exclude=./.git --exclude=./out --transform "s,^\.,tessrel-$version," \
+    -czf "$build/tessrel-$version.tar.gz" .
+# The one ```cmake block that fetches tessrel, its URL pointed at the local copy.
+awk '/^```cmake$/ { block = ""; inside = 1; next }
+     /^```$/ && inside { if (block ~ /FetchContent_Declare\(tessrel/) printf "%s", block; inside = 0; next }
+     inside { block = block $0 "\n" }' README.md >"$dir/src/CMakeLists.txt"
+grep -q 'URL https://' "$dir/src/CMakeLists.txt" || { echo "README.md has no FetchContent block with a release URL"; exit 1; }
+sed -i "s|URL https://[^ ]*|URL file://$root/$build/tessrel-$version.tar.gz|" "$dir/src/CMakeLists.txt"
+cat >"$dir/src/app.c" <<'EOF'
+#include <tessrel.h>
+int main(void) {
+    DmiStatus st = DmiErrNone;
+    DmiString *s = DmiNewString("fetched", NULL, &st);
+    int ok = s && s->size == 8 && st == DmiErrNone;
+    return DmiFreeString(s, NULL) == DmiErrNone && ok ? 0 : 1;
+}
+EOF
+# As written, and in a project of older policies (CMP0135 unset: there the
+# block alone keeps the warning away).
+for minimum in written 3.16; do
+  rm -rf "$dir/build"
+  [ "$minimum" = written ] || sed -i "s/^cmake_minimum_required(VERSION [0-9.]*)/cmake_minimum_required(VERSION $minimum)/" \
+                                   "$dir/src/CMakeLists.txt"
+  cmake -S "$dir/src" -B "$dir/build" -Werror=dev >"$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }
+  if grep -q 'CMake Warning\|CMP0135' "$dir.log"; then cat "$dir.log"; echo "the README's FetchContent block warns"; exit 1; fi
+done
+cmake --build "$dir/build" -j"${JOBS:-$(nproc)}" >"$dir-build.log" 2>&1 || { cat "$dir-build.log"; exit 1; }
+"$dir/build/app" || { echo "the README's FetchContent project's program failed"; exit 1; }
+echo "the README's FetchContent block configures without a warning, builds and runs"

@@ -6,10 +6,11 @@
 #    warning, and docs/doc-check.py finds every header, macro, type and
 #    function documented;
 #  - the committed man pages (docs/man) are what docs/man.py makes of the
-#    headers now, each renders without a groff warning, and every export has
-#    one;
+#    headers now; every function, type and status code of the headers
+#    (docs/man.py's HEADERS) has one; `man --warnings` says nothing of any;
 #  - an install puts the reference in share/doc/tessrel/html (its index page
-#    the README) and the pages in share/man/man3, where man finds them.
+#    the README), the pages in share/man/man3, where man finds them (types in
+#    section 3type, constants in 3const), and the changelog beside the README.
 set -euo pipefail
 build=build/docs
 cmake -S . -B "$build" -DTESSREL_DOCS_WARN_AS_ERROR=ON \
@@ -19,9 +20,11 @@ if ! cmake --build "$build" --target docs; then
 fi
 python3 docs/doc-check.py "$build/docs/xml"
 python3 docs/man.py --check
-for page in docs/man/man3/*.3; do
-  if out=$(cd docs/man && groff -man -z -ww -Tutf8 "man3/${page##*/}" 2>&1) && [ -z "$out" ]; then continue; fi
-  echo "$page: $out"; exit 1
+# man renders each page as a reader gets it (.so links followed, from docs/man).
+for page in docs/man/man3/*; do
+  if out=$(cd docs/man && MANWIDTH=80 man --warnings -E UTF-8 -l "man3/${page##*/}" 2>&1 >/dev/null) \
+     && [ -z "$out" ]; then continue; fi
+  echo "$page: man --warnings: $out"; exit 1
 done
 
 prefix=$(mktemp -d)
@@ -33,5 +36,12 @@ grep -q 'Quick start' "$prefix/share/doc/tessrel/html/index.html" \
 for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def) tessrel tessrel_check DmiCheckCreate; do
   MANPATH="$prefix/share/man" man -w 3 "$name" >/dev/null || { echo "man 3 $name: no page after an install"; exit 1; }
 done
+for page in docs/man/man3/*.3type docs/man/man3/*.3const; do
+  name=${page##*/}; section=${name##*.}; name=${name%.*}
+  MANPATH="$prefix/share/man" man -w "$section" "$name" >/dev/null \
+    || { echo "man $section $name: no page after an install"; exit 1; }
+done
+[ -f "$prefix/share/doc/tessrel/CHANGELOG.md" ] || { echo "an install has no CHANGELOG.md"; exit 1; }
 MANPATH="$prefix/share/man" MANWIDTH=80 man 3 DmiDupRowData 2>&1 | sed -n '1,6p'
-echo "API reference: $build/docs/html/index.html; $(ls docs/man/man3 | wc -l) man pages"
+MANPATH="$prefix/share/man" MANWIDTH=80 man DmiErrOutOfMemory 2>&1 | sed -n '1,3p'
+echo "API reference: $build/docs/html/index.html; $(ls docs/man/man3 | wc -l) man pages and links"
