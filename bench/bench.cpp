@@ -2,25 +2,32 @@
 // The library side by side with its floors and peers, in one process.
 //
 // Tree/<path>/<rows>: duplicate and release of the reference tree, timed in
-// two phases per iteration. The iteration time is both; the counters
+// two phases per iteration, at 1,000, 10,000 and 100,000 rows, and at a
+// million with --tessrel_million_rows (bench/run gives it). The iteration time is both; the counters
 // dup_ns_row and rel_ns_row give each phase per row. bench/run turns a run
 // into the table of ratios to the malloc floor.
 //
 // Alloc32/<path>: one 32-byte allocation and its release, single thread.
+// Alloc32/handed_pool: the pair on a pool that another thread made.
 // Threads/<path>/threads:N: 32-byte blocks in a ring of 8 on N threads,
-// through malloc, the null default, a pool per thread and one shared pool;
+// through malloc, the null default, a pool per thread, one shared pool and
+// the bare list behind a spin lock and a mutex (bench/ring.hpp);
 // PoolLife/<path>/threads:N: creation and destruction of empty pools on N
 // threads. Pairs per second in items_per_second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "floor.hpp"
 #include "reference_tree.h"
+#include "ring.hpp"
 #include "tessrel.h"
 #include "tessrel_arena.hpp"
 
@@ -76,7 +83,14 @@ void twoPhases(benchmark::State &state, Dup dup, Release release) {
     state.counters["both_ns_row"] = (dupNs + relNs) / n;
 }
 
-#define TREE_BENCHMARK(fn) BENCHMARK(fn)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
+// Every tree benchmark, for main to register at a million rows too.
+std::vector<std::pair<const char *, void (*)(benchmark::State &)>> &treeBenchmarks() {
+    static std::vector<std::pair<const char *, void (*)(benchmark::State &)>> all;
+    return all;
+}
+#define TREE_BENCHMARK(fn)                                                            \
+    BENCHMARK(fn)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime();               \
+    [[maybe_unused]] const bool fn##_listed = (treeBenchmarks().emplace_back(#fn, fn), true)
 
 // ------------------------------------------------------------------ floors
 
@@ -266,7 +280,6 @@ TREE_BENCHMARK(Tree_apr);
 
 // Set in main before any benchmark runs: no guarded statics in the loops.
 DmiMemDsc *g_sys;
-DmiPool g_pool;  // shared by every thread of the shared-pool path
 
 void pairMalloc() {
     void *p = std::malloc(32);
@@ -287,9 +300,9 @@ void pairNull() {
 }
 void pairSharedPool() {
     DmiStatus st;
-    void *p = DmiPoolAlloc(32, g_pool, &st);
+    void *p = DmiPoolAlloc(32, g_sharedPool, &st);
     benchmark::DoNotOptimize(p);
-    DmiPoolFree(p, g_pool);
+    DmiPoolFree(p, g_sharedPool);
 }
 
 template <void (*Pair)()>
@@ -312,53 +325,38 @@ void pairsOwnPool(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// A pool made on another thread, which has ended, and then used only by
+// this one: the common hand-over from a main thread to a worker.
+void pairsHandedPool(benchmark::State &state) {
+    DmiPool pool = nullptr;
+    std::thread([&] { pool = DmiCreatePool(); }).join();
+    check(pool != nullptr);
+    for (auto _ : state) {
+        DmiStatus st;
+        void *p = DmiPoolAlloc(32, pool, &st);
+        benchmark::DoNotOptimize(p);
+        DmiPoolFree(p, pool);
+    }
+    DmiDestroyPool(pool);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(pairs<pairMalloc>)->Name("Alloc32/malloc");
 BENCHMARK(pairs<pairNamed>)->Name("Alloc32/named");
 BENCHMARK(pairs<pairNull>)->Name("Alloc32/null");
 BENCHMARK(pairsOwnPool)->Name("Alloc32/pool");
+BENCHMARK(pairsHandedPool)->Name("Alloc32/handed_pool");
 BENCHMARK(pairs<pairSharedPool>)->Name("Alloc32/shared_pool");
 
 // Threads/<path>/threads:N: every thread allocates and releases 32-byte
 // blocks in a ring of 8 (each step releases the oldest of its 8 live
 // blocks and allocates a new one), through malloc, the null default, a
-// pool of the thread's own, or one pool that every thread shares.
-struct RingMalloc {
-    static void *open() { return nullptr; }
-    static void close(void *) {}
-    static void *alloc(void *) { return std::malloc(32); }
-    static void release(void *p, void *) { std::free(p); }
-};
-struct RingNull {
-    static void *open() { return nullptr; }
-    static void close(void *) {}
-    static void *alloc(void *) { return DmiAlloc(32, nullptr, nullptr); }
-    static void release(void *p, void *) { DmiFree(p, nullptr); }
-};
-struct RingOwnPool {
-    static void *open() { return DmiCreatePool(); }
-    static void close(void *pool) { DmiDestroyPool(pool); }
-    static void *alloc(void *pool) { return DmiPoolAlloc(32, pool, nullptr); }
-    static void release(void *p, void *pool) { DmiPoolFree(p, pool); }
-};
-struct RingSharedPool : RingOwnPool {
-    static void *open() { return g_pool; }
-    static void close(void *) {}
-};
-
+// pool of the thread's own, one pool that every thread shares, and the
+// bare list behind a spin lock and a mutex (ring.hpp).
 template <class Path>
 void ring(benchmark::State &state) {
-    void *context = Path::open();
-    void *live[8];
-    for (void *&p : live) p = Path::alloc(context);
-    unsigned i = 0;
-    for (auto _ : state) {
-        i = (i + 1) & 7;
-        Path::release(live[i], context);
-        live[i] = Path::alloc(context);
-        benchmark::DoNotOptimize(live[i]);
-    }
-    for (void *p : live) Path::release(p, context);
-    Path::close(context);
+    Ring<Path> r;
+    for (auto _ : state) benchmark::DoNotOptimize(r.step());
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -368,6 +366,12 @@ THREAD_BENCHMARK(RingMalloc, "Threads/malloc");
 THREAD_BENCHMARK(RingNull, "Threads/null");
 THREAD_BENCHMARK(RingOwnPool, "Threads/own_pool");
 THREAD_BENCHMARK(RingSharedPool, "Threads/shared_pool");
+THREAD_BENCHMARK(RingTtas, "Threads/bare_ttas");
+#ifdef _WIN32
+THREAD_BENCHMARK(RingSrw, "Threads/bare_srwlock");
+#else
+THREAD_BENCHMARK(RingMutex, "Threads/bare_mutex");
+#endif
 
 // PoolLife/<path>/threads:N: every thread creates an empty pool and
 // destroys it. The heap row makes and gives back a block of the pool
@@ -397,15 +401,20 @@ int main(int argc, char **argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
     g_sys = DmiGetSysMemDsc(nullptr);
-    // The shared pool is one that threads share from the start: another
-    // thread's first use has taken its maker's fast path away.
-    g_pool = DmiCreatePool();
-    if (!g_pool) return 1;
-    std::thread([] { DmiPoolFree(DmiPoolAlloc(32, g_pool, nullptr), g_pool); }).join();
+    if (!makeSharedPool()) return 1;
+    // The million-row trees take seconds and a few GiB: bench/run asks for them.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--tessrel_million_rows") != 0) continue;
+        for (const auto &[name, fn] : treeBenchmarks())
+            benchmark::RegisterBenchmark(name, fn)->Arg(1000000)->UseManualTime();
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DmiDestroyPool(g_pool);
+    DmiDestroyPool(g_sharedPool);
     return 0;
 }

@@ -17,10 +17,13 @@ TREE_PATHS = [
 ]
 PAIRS = [("malloc", "malloc + free"), ("named", "DmiAlloc + DmiFree, named"),
          ("null", "DmiAlloc + DmiFree, null"), ("pool", "DmiPoolAlloc + DmiPoolFree, the thread's own pool"),
+         ("handed_pool", "DmiPoolAlloc + DmiPoolFree, another thread's pool"),
          ("shared_pool", "DmiPoolAlloc + DmiPoolFree, a shared pool")]
 THREADS = [("malloc", "malloc + free"), ("null", "DmiAlloc + DmiFree, null"),
            ("own_pool", "DmiPoolAlloc + DmiPoolFree, a pool per thread"),
-           ("shared_pool", "DmiPoolAlloc + DmiPoolFree, one shared pool")]
+           ("shared_pool", "DmiPoolAlloc + DmiPoolFree, one shared pool"),
+           ("bare_ttas", "bare list + test-and-test-and-set spin lock"),
+           ("bare_mutex", "bare list + pthread mutex"), ("bare_srwlock", "bare list + SRWLOCK")]
 LIFE = [("heap", "malloc + free of a pool record's size"),
         ("pool", "DmiCreatePool + DmiDestroyPool")]
 
@@ -57,9 +60,21 @@ def main(path):
         b = med.get(f"Alloc32/{key}")
         if b and base:
             print(f"{label:52} {b['real_time']:7.1f} ns {b['real_time'] / base['real_time']:5.2f}x")
+    own, handed = med.get("Alloc32/pool"), med.get("Alloc32/handed_pool")
+    if own and handed:
+        label = "another thread's pool, to the thread's own"
+        print(f"{label:52} {handed['real_time'] / own['real_time']:10.2f}x")
 
     threaded(med, "Threads", THREADS, "malloc",
              "Threads, 32-byte blocks in a ring of 8: million pairs per second (all threads), ratio to malloc + free")
+    for key, label in THREADS[-3:]:
+        ratios = []
+        for t in (1, 2, 4, 8):
+            b = med.get(f"Threads/{key}/real_time/threads:{t}")
+            p = med.get(f"Threads/shared_pool/real_time/threads:{t}")
+            ratios.append(f"{p['items_per_second'] / b['items_per_second']:13.2f}x" if b and p else f"{'-':>14}")
+        if any(r.strip() != "-" for r in ratios):
+            print(f"{'one shared pool / ' + label[len('bare list + '):]:52} " + " ".join(ratios))
     threaded(med, "PoolLife", LIFE, "heap",
              "Pool creation + destruction: million per second (all threads), ratio to the heap's part")
     own = [med.get(f"Threads/{k}/real_time/threads:{t}") for k in ("own_pool", "malloc") for t in (1, 8)]
@@ -81,7 +96,8 @@ def threaded(med, family, paths, base, title):
                 cells.append(f"{b['items_per_second'] / 1e6:7.1f} {b['items_per_second'] / m['items_per_second']:5.2f}x")
             else:
                 cells.append(f"{'-':>14}")
-        print(f"{label:52} " + " ".join(cells))
+        if any(c.strip() != "-" for c in cells):  # a row of another platform's
+            print(f"{label:52} " + " ".join(cells))
 
 
 if __name__ == "__main__":
