@@ -12,6 +12,12 @@ extern "C" {
  * with its xdr_ routine, encodes the value again into `out`, and frees it.
  * Returns 0 when either direction fails; *consumed and *written receive the
  * byte counts. */
+/* The steps alone, for the benchmark: a value of rpcgen's own (malloc'd,
+ * freed with wire_peer_free), and its encoding. 0 on failure. */
+int wire_peer_decode(unsigned type, const void *in, unsigned length, unsigned *consumed, void **value);
+int wire_peer_encode(unsigned type, const void *value, void *out, unsigned capacity, unsigned *written);
+void wire_peer_free(unsigned type, void *value);
+
 int wire_peer_reencode(unsigned type, const void *in, unsigned length, unsigned *consumed, void *out,
                        unsigned capacity, unsigned *written);
 
