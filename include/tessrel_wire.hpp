@@ -15,7 +15,7 @@
  * row->compId = 7;
  * tessrel::Encoded sent = tessrel::encode(row);                     // sent.bytes, sent.status
  * auto got = tessrel::decode<DmiRowData>(sent.bytes);               // got.handle, got.status
- * bool same = got.ok() && tessrel::equal(row.get(), got.handle.get());
+ * bool same = got.ok() && got.handle->compId == 7;
  * @endcode
  */
 #ifndef TESSREL_WIRE_HPP
