@@ -2,19 +2,19 @@
 # SPDX-License-Identifier: MIT
 # libFuzzer targets built with clang 14 (build/fuzz), run at once from the
 # committed corpus with one fixed total budget of fuzzing time (default 180
-# s, split evenly: three targets, a minute each, side by side). libFuzzer
+# s, split evenly between the targets, side by side). libFuzzer
 # writes new inputs into the first corpus folder, so the build's own folder
 # comes first and the committed one stays untouched. A crash, leak or failed
 # check fails.
 set -euo pipefail
 build=build/fuzz
 total=${1:-180}
-targets=(tree pool mix)
+targets=(tree pool mix wire)
 seconds=$((total / ${#targets[@]}))
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTESSREL_FUZZ=ON -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target fuzz_tree fuzz_pool fuzz_mix
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target fuzz_tree fuzz_pool fuzz_mix fuzz_wire
 declare -A pids
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target"

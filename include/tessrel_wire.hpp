@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// tessrel_wire.hpp - the XDR form of tessrel_wire.h for C++ programs.
+//
+//   tessrel::encode(tree)              the bytes, or the status
+//   tessrel::decode<T>(bytes, where)   an owning handle and its status, as
+//                                      tessrel::make and tessrel::dup give
+//   tessrel::Wire<T>                   the C pair of type T, for generic code
+//
+// C++17, header-only; needs tessrel_wire.h, tessrel.hpp and <vector>.
+/**
+ * @file tessrel_wire.hpp
+ * Sending a tree and reading it back:
+ * @code
+ * auto [row, status] = tessrel::make<DmiRowData>();
+ * row->compId = 7;
+ * tessrel::Encoded sent = tessrel::encode(row);                     // sent.bytes, sent.status
+ * auto got = tessrel::decode<DmiRowData>(sent.bytes);               // got.handle, got.status
+ * bool same = got.ok() && got.handle->compId == 7;
+ * @endcode
+ */
+#ifndef TESSREL_WIRE_HPP
+#define TESSREL_WIRE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tessrel.hpp"
+#include "tessrel_fields.hpp"
+#include "tessrel_wire.h"
+
+namespace tessrel {
+
+// The C functions of record type T, and its DMI_WIRE_... number.
+template <class T>
+struct Wire;
+namespace detail {
+template <std::uint32_t N>
+struct WireNumber {
+    static constexpr std::uint32_t number = N;
+};
+}  // namespace detail
+#define TESSREL_WIRE_HPP_TYPE(Name, Number)                                                                \
+    template <>                                                                                            \
+    struct Wire<Dmi##Name> : detail::WireNumber<Number> {                                                  \
+        static DmiStatus encode(const Dmi##Name *r, void *b, std::size_t c, std::size_t *n) noexcept {      \
+            return DmiEncode##Name(r, b, c, n);                                                            \
+        }                                                                                                  \
+        static DmiStatus decode(Dmi##Name **r, const void *b, std::size_t n, std::size_t *u,               \
+                                DmiMemDsc *d) noexcept {                                                   \
+            return DmiDecode##Name(r, b, n, u, d);                                                         \
+        }                                                                                                  \
+    };
+// Numbered as in tessrel_wire.h: DMI_WIRE_OCTET_STRING (2) is DmiString's
+// form under its second name, the same C++ type as DmiString.
+#define TESSREL_WIRE_HPP_NUMBER_Timestamp 0
+#define TESSREL_WIRE_HPP_NUMBER_String 1
+#define TESSREL_WIRE_HPP_NUMBER_DataUnion 3
+#define TESSREL_WIRE_HPP_LEAF(Name) TESSREL_WIRE_HPP_TYPE(Name, TESSREL_WIRE_HPP_NUMBER_##Name)
+#define TESSREL_WIRE_HPP_OTHER(Name) TESSREL_WIRE_HPP_TYPE(Name, detail::wireNumber("Dmi" #Name))
+namespace detail {
+// The number of a type that is not a leaf: its place in the list after the
+// four leaf numbers, found by name at compile time.
+constexpr bool sameName(const char *a, const char *b) noexcept {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+#define TESSREL_WIRE_HPP_NAME(Name) "Dmi" #Name,
+inline constexpr const char *kWireOthers[] = {TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_WIRE_HPP_NAME,
+                                                                   TESSREL_WIRE_HPP_NAME, TESSREL_WIRE_HPP_NAME,
+                                                                   TESSREL_WIRE_HPP_NAME)};
+#undef TESSREL_WIRE_HPP_NAME
+constexpr std::uint32_t wireNumber(const char *name) noexcept {
+    std::uint32_t i = 0;
+    while (!sameName(kWireOthers[i], name)) ++i;
+    return 4 + i;
+}
+}  // namespace detail
+TESSREL_RECORD_TYPES(TESSREL_WIRE_HPP_LEAF, TESSREL_WIRE_HPP_OTHER, TESSREL_WIRE_HPP_OTHER, TESSREL_WIRE_HPP_OTHER,
+                     TESSREL_WIRE_HPP_OTHER)
+#undef TESSREL_WIRE_HPP_OTHER
+#undef TESSREL_WIRE_HPP_LEAF
+#undef TESSREL_WIRE_HPP_NUMBER_DataUnion
+#undef TESSREL_WIRE_HPP_NUMBER_String
+#undef TESSREL_WIRE_HPP_NUMBER_Timestamp
+#undef TESSREL_WIRE_HPP_TYPE
+static_assert(Wire<DmiNodeAddress>::number == DMI_WIRE_NODE_ADDRESS && Wire<DmiEnumInfo>::number == DMI_WIRE_ENUM_INFO,
+              "the numbers of tessrel_wire.h");
+
+// An encoding: the bytes on success, else empty with the status.
+struct Encoded {
+    std::vector<std::uint8_t> bytes;
+    DmiStatus status = DmiErrNone;
+    bool ok() const noexcept { return status == DmiErrNone; }
+};
+
+// The XDR form of a tree (must not be null). A vector that cannot be had is
+// DmiErrOutOfMemory.
+template <class T>
+Encoded encode(const T *tree) noexcept {
+    Encoded out;
+    std::size_t length = 0;
+    out.status = Wire<T>::encode(tree, nullptr, 0, &length);
+    if (out.status != DmiWireErrNoRoom) return out;
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+    try {
+        out.bytes.resize(length);
+    } catch (...) {
+        out.status = DmiErrOutOfMemory;
+        return out;
+    }
+#else
+    out.bytes.resize(length);
+#endif
+    out.status = Wire<T>::encode(tree, out.bytes.data(), length, &length);
+    if (!out.ok()) out.bytes.clear();
+    return out;
+}
+template <class T>
+Encoded encode(const Handle<T> &tree) noexcept {
+    return encode(tree.get());
+}
+
+// A new tree from the first bytes of the input, made through `where` (an
+// owner, a descriptor or a handle, as for make); `used` (optional) receives
+// the bytes consumed, or on failure where the input was found wrong.
+template <class T>
+Result<T> decode(const void *bytes, std::size_t length, DscRef where = {}, std::size_t *used = nullptr) noexcept {
+    if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
+    T *tree = nullptr;
+    const DmiStatus status = Wire<T>::decode(&tree, bytes, length, used, where.dsc());
+    return detail::made(tree, status, where);
+}
+template <class T>
+Result<T> decode(const std::vector<std::uint8_t> &bytes, DscRef where = {}, std::size_t *used = nullptr) noexcept {
+    return decode<T>(bytes.data(), bytes.size(), where, used);
+}
+
+}  // namespace tessrel
+
+#endif  // TESSREL_WIRE_HPP

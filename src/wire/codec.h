@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: MIT
+// The XDR codec: one walk of the field table for each direction, no code
+// for any type by name.
+//
+// Encoding walks a tree twice with the same Encoder: once with a Sizer,
+// which also refuses a tree that has no form, then with a Writer into a
+// buffer known to be large enough. Nothing is allocated.
+//
+// Decoding reads with a Decoder that checks what is left before every unit,
+// every body and every list it makes. Each part is hung in the tree as soon
+// as it is made, every constructor zero-fills, so a tree is whole at every
+// step: on a failure the root's own DmiFree... releases what was built.
+#pragma once
+
+#include <string.h>
+
+#include "wire/schema.h"
+#include "tessrel_wire.h"
+
+namespace tessrel::detail::wire {
+
+inline uint64_t padded(uint32_t size) noexcept { return (uint64_t(size) + 3) & ~uint64_t(3); }
+
+// ------------------------------------------------------------- encoding
+
+// Counts the bytes of the form, and refuses a tree without one.
+struct Sizer {
+    static constexpr bool checks = true;
+    uint64_t n = 0;
+    void u32(uint32_t) noexcept { n += 4; }
+    void u64(uint64_t) noexcept { n += 8; }
+    void fixed(const void *, uint32_t size) noexcept { n += size; }
+    void opaque(const void *, uint32_t size) noexcept { n += padded(size); }
+};
+
+// Writes the form into a buffer that the Sizer found large enough.
+struct Writer {
+    static constexpr bool checks = false;
+    unsigned char *p;
+    void u32(uint32_t v) noexcept {
+        p[0] = static_cast<unsigned char>(v >> 24);
+        p[1] = static_cast<unsigned char>(v >> 16);
+        p[2] = static_cast<unsigned char>(v >> 8);
+        p[3] = static_cast<unsigned char>(v);
+        p += 4;
+    }
+    void u64(uint64_t v) noexcept {
+        u32(static_cast<uint32_t>(v >> 32));
+        u32(static_cast<uint32_t>(v));
+    }
+    void fixed(const void *bytes, uint32_t size) noexcept {
+        memcpy(p, bytes, size);
+        p += size;
+    }
+    void opaque(const void *bytes, uint32_t size) noexcept {
+        if (size) memcpy(p, bytes, size);
+        p += size;
+        for (uint32_t pad = size & 3 ? 4 - (size & 3) : 0; pad; --pad) *p++ = 0;
+    }
+};
+
+template <class Sink>
+class Encoder {
+public:
+    explicit Encoder(Sink sink) noexcept : sink(sink) {}
+    Sink sink;
+    DmiStatus status = DmiErrNone;
+
+    // A record itself.
+    bool put(const DmiString &s) noexcept {
+        if (Sink::checks && s.size && !s.body) return fail(DmiWireErrNullBody);
+        sink.u32(s.size);
+        sink.opaque(s.body, s.size);
+        return true;
+    }
+    bool put(const DmiTimestamp &t) noexcept {
+        sink.fixed(t.text, sizeof t.text);
+        return true;
+    }
+    bool put(const DmiDataUnion &u) noexcept {
+        sink.u32(u.type);
+        switch (kArmOf[u.type]) {
+        case Arm::u32: sink.u32(u.value.counter); return true;
+        case Arm::i32: sink.u32(static_cast<uint32_t>(u.value.integer)); return true;
+        case Arm::u64: sink.u64(u.value.counter64); return true;
+        case Arm::i64: sink.u64(static_cast<uint64_t>(u.value.integer64)); return true;
+        case Arm::octets: return optional(u.value.octetString);
+        case Arm::text: return optional(u.value.string);
+        case Arm::date: return optional(u.value.date);
+        case Arm::none: return true;
+        }
+        return true;
+    }
+    template <class T>
+    bool put(const T &rec) noexcept {
+        if constexpr (isList<T>) {
+            if (Sink::checks && rec.count && !rec.list) return fail(DmiWireErrNullList);
+            sink.u32(rec.count);
+            for (uint32_t i = 0; i < rec.count; ++i)
+                if (!field(rec.list[i])) return false;
+            return true;
+        } else {
+            bool ok = true;
+            forEachField(rec, [&](const auto &f, const char *) { ok = ok && field(f); });
+            return ok;
+        }
+    }
+
+private:
+    // A field or element: a number, an optional part, or a record inside.
+    template <class F>
+    bool field(const F &f) noexcept {
+        if constexpr (std::is_arithmetic_v<F>) {
+            sink.u32(static_cast<uint32_t>(f));
+            return true;
+        } else if constexpr (std::is_pointer_v<F>) {
+            return optional(f);
+        } else {
+            return put(f);
+        }
+    }
+    template <class T>
+    bool optional(const T *p) noexcept {
+        sink.u32(p != nullptr);
+        return !p || put(*p);
+    }
+    bool fail(DmiStatus s) noexcept {
+        status = s;
+        return false;
+    }
+};
+
+template <class T>
+DmiStatus encode(const T &rec, void *buffer, size_t capacity, size_t *length) noexcept {
+    Encoder<Sizer> sizer{Sizer{}};
+    if (!sizer.put(rec)) {
+        *length = 0;
+        return sizer.status;
+    }
+    if (sizer.sink.n > SIZE_MAX) {  // a 32-bit process: more than it can address
+        *length = SIZE_MAX;
+        return DmiWireErrNoRoom;
+    }
+    *length = static_cast<size_t>(sizer.sink.n);
+    if (!buffer || capacity < *length) return DmiWireErrNoRoom;
+    Encoder<Writer> writer{Writer{static_cast<unsigned char *>(buffer)}};
+    writer.put(rec);
+    return DmiErrNone;
+}
+
+// ------------------------------------------------------------- decoding
+
+class Decoder {
+public:
+    Decoder(const void *bytes, size_t length, DmiMemDsc *dsc) noexcept
+        : begin_(static_cast<const unsigned char *>(bytes)), p_(begin_), end_(begin_ + length), dsc_(dsc) {}
+
+    DmiStatus status = DmiErrNone;
+    DmiWireFault fault = {};
+    size_t used() const noexcept { return static_cast<size_t>(p_ - begin_); }
+
+    // A new T from the input, hung in `out` at once.
+    template <class T>
+    bool make(T *&out) noexcept {
+        if constexpr (std::is_same_v<T, DmiString>) {
+            uint32_t size;
+            const unsigned char *body;
+            if (!u32(size) || !opaque(size, body)) return false;
+            return made(out, DmiNewOctetString(size, body, dsc_, &status));
+        } else if constexpr (isList<T>) {
+            const unsigned char *at = p_;
+            const char *outer = record_;
+            record_ = Type<T>::name;
+            field_ = "count";
+            uint32_t count;
+            if (!u32(count)) return false;
+            if (count > INT32_MAX) return fail(DmiWireErrRange, at);
+            if (count > left() / minWire<Element<T>>()) return fail(DmiWireErrTruncated, at);
+            if (!made(out, Type<T>::make(count, dsc_, &status))) return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                field_ = "list";
+                if (!fill(out->list[i])) return false;
+            }
+            record_ = outer;
+            return true;
+        } else {
+            if (left() < minWire<T>()) return fail(DmiWireErrTruncated, p_);
+            return made(out, Type<T>::make(0, dsc_, &status)) && fill(*out);
+        }
+    }
+
+    void enter(const char *record) noexcept {
+        record_ = record;
+        field_ = nullptr;
+    }
+
+private:
+    // An element or field read into its place in a zero-filled record.
+    template <class F>
+    bool fill(F &f) noexcept {
+        if constexpr (std::is_arithmetic_v<F>) {
+            const unsigned char *at = p_;
+            uint32_t v;
+            if (!u32(v)) return false;
+            if constexpr (sizeof(F) < 4) {
+                if (v > static_cast<uint32_t>(static_cast<F>(-1))) return fail(DmiWireErrRange, at);
+            }
+            f = static_cast<F>(v);
+            return true;
+        } else if constexpr (std::is_pointer_v<F>) {
+            return optional(f);
+        } else {
+            return fill(f, nullptr);
+        }
+    }
+    bool fill(DmiTimestamp &t, std::nullptr_t) noexcept {
+        if (left() < sizeof t.text) return fail(DmiWireErrTruncated, p_);
+        memcpy(t.text, p_, sizeof t.text);
+        p_ += sizeof t.text;
+        return true;
+    }
+    bool fill(DmiDataUnion &u, std::nullptr_t) noexcept {
+        if (!u32(u.type)) return false;
+        switch (kArmOf[u.type]) {
+        case Arm::u32: return u32(u.value.counter);
+        case Arm::i32: return fill(u.value.integer);
+        case Arm::u64: return u64(u.value.counter64);
+        case Arm::i64: {
+            uint64_t v;
+            if (!u64(v)) return false;
+            u.value.integer64 = static_cast<int64_t>(v);
+            return true;
+        }
+        case Arm::octets: return optional(u.value.octetString);
+        case Arm::text: return optional(u.value.string);
+        case Arm::date: return optional(u.value.date);
+        case Arm::none: return true;
+        }
+        return true;
+    }
+    template <class T>
+    bool fill(T &rec, std::nullptr_t) noexcept {
+        const char *outer = record_;
+        bool ok = true;
+        forEachMember<T>([&](auto member, const char *name) {
+            if (!ok) return;
+            record_ = Type<T>::name;
+            field_ = name;
+            ok = fill(rec.*member);
+        });
+        if (ok) record_ = outer;
+        return ok;
+    }
+
+    template <class T>
+    bool optional(T *&out) noexcept {
+        const unsigned char *at = p_;
+        uint32_t flag;
+        if (!u32(flag)) return false;
+        if (flag > 1) return fail(DmiWireErrBoolean, at);
+        return !flag || make(out);
+    }
+
+    // A constructor's result: a null without a status is still a failure.
+    template <class T>
+    bool made(T *&out, T *rec) noexcept {
+        out = rec;
+        if (rec) return true;
+        return fail(status != DmiErrNone ? status : DmiErrOutOfMemory, p_);
+    }
+
+    size_t left() const noexcept { return static_cast<size_t>(end_ - p_); }
+    bool u32(uint32_t &v) noexcept {
+        if (left() < 4) return fail(DmiWireErrTruncated, p_);
+        v = (uint32_t(p_[0]) << 24) | (uint32_t(p_[1]) << 16) | (uint32_t(p_[2]) << 8) | uint32_t(p_[3]);
+        p_ += 4;
+        return true;
+    }
+    bool u64(uint64_t &v) noexcept {
+        if (left() < 8) return fail(DmiWireErrTruncated, p_);
+        uint32_t hi, lo;
+        u32(hi);
+        u32(lo);
+        v = (uint64_t(hi) << 32) | lo;
+        return true;
+    }
+    // `size` bytes and their padding, which must be zero.
+    bool opaque(uint32_t size, const unsigned char *&body) noexcept {
+        const uint64_t all = padded(size);
+        if (all > left()) return fail(DmiWireErrTruncated, p_);
+        for (uint64_t i = size; i < all; ++i)
+            if (p_[i]) return fail(DmiWireErrPadding, p_ + i);
+        body = p_;
+        p_ += all;
+        return true;
+    }
+    bool fail(DmiStatus s, const unsigned char *at) noexcept {
+        status = s;
+        fault = {static_cast<size_t>(at - begin_), record_, field_};
+        return false;
+    }
+
+    const unsigned char *begin_;
+    const unsigned char *p_;
+    const unsigned char *end_;
+    DmiMemDsc *dsc_;
+    const char *record_ = nullptr;
+    const char *field_ = nullptr;
+};
+
+template <class T>
+DmiStatus decode(T **result, const void *bytes, size_t length, size_t *used, DmiMemDsc *dsc,
+                 DmiWireFault *fault) noexcept {
+    // One descriptor for the whole tree, however the default changes meanwhile.
+    if (!dsc) dsc = DmiGetDefaultMemDsc(nullptr);
+    Decoder in(bytes, length, dsc);
+    in.enter(Type<T>::name);
+    T *tree = nullptr;
+    if (in.make(tree)) {
+        *result = tree;
+        if (used) *used = in.used();
+        return DmiErrNone;
+    }
+    Type<T>::release(tree, dsc);
+    *result = nullptr;
+    if (used) *used = in.fault.offset;
+    if (fault) *fault = in.fault;
+    return in.status;
+}
+
+}  // namespace tessrel::detail::wire

@@ -1,0 +1,28 @@
+/* SPDX-License-Identifier: MIT */
+/* The routines rpcgen makes from tessrel.x, behind one call that names no
+ * type of theirs (their names are tessrel.h's too, with other layouts). */
+#ifndef WIRE_PEER_API_H
+#define WIRE_PEER_API_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Decodes `length` bytes as the record type numbered `type` (DMI_WIRE_...)
+ * with its xdr_ routine, encodes the value again into `out`, and frees it.
+ * Returns 0 when either direction fails; *consumed and *written receive the
+ * byte counts. */
+/* The steps alone, for the benchmark: a value of rpcgen's own (malloc'd,
+ * freed with wire_peer_free), and its encoding. 0 on failure. */
+int wire_peer_decode(unsigned type, const void *in, unsigned length, unsigned *consumed, void **value);
+int wire_peer_encode(unsigned type, const void *value, void *out, unsigned capacity, unsigned *written);
+void wire_peer_free(unsigned type, void *value);
+
+int wire_peer_reencode(unsigned type, const void *in, unsigned length, unsigned *consumed, void *out,
+                       unsigned capacity, unsigned *written);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// Trees of every record type for the wire tests: the rich trees of
+// support/trees.h for the composite types, and each leaf's variants, with
+// the encoding of each through the C API.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/trees.h"
+#include "tessrel_wire.hpp"
+
+namespace tessrel::test {
+
+// Every record type, leaves first, in export order (DmiOctetString is
+// DmiString's C++ type).
+using WireTypes = TESSREL_TEST_TYPES(TESSREL_TEST_TYPE, TESSREL_TEST_TYPE, TESSREL_TEST_TYPE, TESSREL_TEST_TYPE,
+                                     TESSREL_TEST_TYPE);
+struct WireTypeNames {
+    template <class T>
+    static std::string GetName(int) {
+        return ::tessrel::Record<T>::name;
+    }
+};
+
+// How many variants sample<T> has: a leaf's own, else one.
+template <class T>
+constexpr uint32_t kVariants = std::is_same_v<T, DmiString>      ? TreeBuilder::kStringVariants
+                               : std::is_same_v<T, DmiDataUnion> ? TreeBuilder::kUnionVariants
+                                                                 : 1;
+
+// A tree of T made through the builder's descriptor (never null): a leaf's
+// next variant, or a composite tree whose lists have `count` elements.
+template <class T>
+T *sample(TreeBuilder &b, uint32_t count = TreeBuilder::kDefaultCount) {
+    DmiStatus st = DmiErrNone;
+    if constexpr (std::is_same_v<T, DmiString>) {
+        DmiString *s = b.string();
+        return s ? s : DmiNewOctetString(0, nullptr, b.dsc(), &st);  // the null variant as the empty string
+    } else if constexpr (std::is_same_v<T, DmiTimestamp>) {
+        return b.timestamp();
+    } else if constexpr (std::is_same_v<T, DmiDataUnion>) {
+        DmiDataUnion *u = DmiNewDataUnion(b.dsc(), &st);
+        if (u) b.unionValue(*u);
+        return u;
+    } else {
+        return b.build<T>(count);
+    }
+}
+
+// The encoding of a tree through DmiEncode<T>; a failure fails the test.
+template <class T>
+std::vector<uint8_t> encoded(const T *tree) {
+    Encoded e = encode(tree);
+    EXPECT_EQ(e.status, DmiErrNone) << DmiWireStatusText(e.status);
+    return e.bytes;
+}
+
+// Two trees of any type, the leaves included, mean the same.
+template <class T>
+void expectSame(const T *a, const T *b) {
+    std::string where;
+    if (!deepEqual(a, b, &where)) ADD_FAILURE() << ::tessrel::Record<T>::name << " trees differ at " << where;
+}
+
+// A tree freed through the descriptor it was made with at scope end.
+template <class T>
+struct Tree {
+    T *p;
+    DmiMemDsc *dsc;
+    ~Tree() { Record<T>::release(p, dsc); }
+};
+
+}  // namespace tessrel::test
