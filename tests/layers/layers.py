@@ -25,6 +25,7 @@ RULES = {
     "memory": {"memory", "platform", "list", "include"},
     "types": {"types", "src/internal.h", "include"},
     "check": {"check", "include"},
+    "wire": {"wire", "include"},
     "exports": set(),
 }
 # The only files that may include an operating-system header.
