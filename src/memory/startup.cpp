@@ -18,10 +18,12 @@
 // module that came with the program is never unloaded, and its destructor
 // says so the same way (platform/posix.cpp); for one that dlopen added, an
 // atexit handler says so. glibc runs it at exit() before the destructors of
-// every library whose handler was registered after main began, and at
-// dlclose only after the library's own destructor; so it is registered at
-// attach (a dlopen from main's side) and again at the first slot table (for
-// a library opened from another's constructor, before main).
+// every library only if it was registered after main began, and at dlclose
+// only after the library's own destructor. So it is registered at attach
+// (a dlopen from main's side), and again the first time a thread other
+// than the attaching one makes a slot table or reads an empty slot: for a
+// library that another's constructor opened before main, that is main's
+// side too.
 #include <atomic>
 
 #include "internal.h"
@@ -40,7 +42,8 @@ using platform::kThreadDetach;
 constinit platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
 constinit DmiPool g_threadSlotPool = nullptr;
 constinit std::atomic<bool> g_exiting{false};
-constinit std::atomic<bool> g_exitWatchedAtTable{false};
+constinit std::atomic<bool> g_exitWatchedLate{false};
+constinit uintptr_t g_attachThread = 0;
 
 // C++ linkage on purpose: an extern "C" name stays a global symbol of the
 // static archive even in this unnamed namespace.
@@ -70,6 +73,14 @@ void watchExit() noexcept {
 #else
 #  define TESSREL_FAULT(name) false
 #endif
+
+// The second exit watch, on a cold path of a thread other than the one
+// that attached.
+void watchExitLate() noexcept {
+    if (!g_exitWatchedLate.load(std::memory_order_relaxed) && platform::threadSelf() != g_attachThread &&
+        !g_exitWatchedLate.exchange(true, std::memory_order_relaxed))
+        watchExit();
+}
 
 platform::TlsIndex allocIndex() noexcept {
     return TESSREL_FAULT(tlsAlloc) ? platform::kNoTlsIndex : platform::tlsAlloc();
@@ -120,6 +131,7 @@ int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved
 
 DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
     if (reason != kProcessAttach) return DmiErrNone;
+    g_attachThread = platform::threadSelf();
     g_tlsIndex = allocIndex();
     if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
     g_threadSlotPool = createSlotPool();
@@ -173,9 +185,7 @@ DmiThreadSlots *DmiCreateThreadSlots(DmiStatus *status) noexcept {
     DmiStatus st = DmiErrThreadStorage;
     DmiThreadSlots *slots = nullptr;
     if (g_tlsIndex != platform::kNoTlsIndex) {
-        if (!g_exitWatchedAtTable.load(std::memory_order_relaxed) &&
-            !g_exitWatchedAtTable.exchange(true, std::memory_order_relaxed))
-            watchExit();
+        watchExitLate();
         slots = static_cast<DmiThreadSlots *>(poolAlloc(sizeof(DmiThreadSlots), g_threadSlotPool, &st));
         if (slots) {
             std::memset(slots, 0, sizeof(DmiThreadSlots));
@@ -204,7 +214,10 @@ DmiMemDsc *DmiGetMemDsc(uint32_t slot, DmiStatus *status) {
     DmiMemDsc *dsc = nullptr;
     if (slot < kSlots) {
         DmiThreadSlots *slots = DmiGetThreadSlots(&st);
-        if (slots) dsc = (*slots)[slot];
+        if (slots)
+            dsc = (*slots)[slot];
+        else
+            watchExitLate();
     }
     if (status) *status = st;
     return dsc;

@@ -246,12 +246,12 @@ TEST_F(Startup, ProcessEndingLeavesEverythingInPlace) {
 
 // Runs `helper` `runs` times, each in a process of its own that calls
 // exit(), with the run's number for its argument; every run must exit 0.
-void exitRuns(const char *helper, int runs) {
+void exitRuns(const char *helper, int runs, const char *extra = nullptr) {
     constexpr auto kLimit = std::chrono::seconds(20);  // per run: a hang fails, it does not stall ctest
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         std::string seed = std::to_string(run);
-        char *argv[] = {const_cast<char *>(helper), seed.data(), nullptr};
+        char *argv[] = {const_cast<char *>(helper), seed.data(), const_cast<char *>(extra), nullptr};
         pid_t pid;
         ASSERT_EQ(posix_spawn(&pid, helper, nullptr, nullptr, argv, environ), 0);
         int status = 0;
@@ -290,6 +290,19 @@ TEST(Exit, WithThreadsInSlotAndPoolCalls) {
 // threads (a slot lost in every run, a use after free under ASan).
 TEST(Exit, FirstTableBeforeMainAndALibraryFinalisedAfterTessrel) {
     exitRuns(TESSREL_EXIT_EARLY_HELPER, kUnderTsan ? 10 : 50);
+}
+
+// Two load orders whose exit used to free the slot tables under running
+// threads. tessrel loaded by dlopen from another library's constructor,
+// which makes the first table before main: the exit watch registered then
+// runs after the loader's finaliser. And a program built without PIE that
+// takes TessrelMain's address, so that its scope names the executable's PLT
+// entry for it, with and without a table made by main.
+TEST(Exit, LoadedFromAConstructorOrByAProgramWithoutPie) {
+    const int runs = kUnderTsan ? 10 : 100;
+    exitRuns(TESSREL_EXIT_DLOPEN_HELPER, runs);
+    exitRuns(TESSREL_EXIT_NOPIE_HELPER, runs);
+    exitRuns(TESSREL_EXIT_NOPIE_HELPER, runs, "table");
 }
 #endif
 

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// exit() in a program whose tessrel was loaded by dlopen from another
+// library's constructor (exit_dlopen_lib), which made the first slot table
+// before main, while threads park and read back descriptors and use pools
+// of their own. Until the process is gone every slot answers with what its
+// thread parked: a thread that reads anything else ends the process with
+// status 3, and under ASan a use of anything the library freed is a report.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+#include "tessrel.h"
+
+extern "C" void *exit_dlopen_handle();
+extern "C" DmiMemDsc *exit_dlopen_parked();
+extern "C" int exit_sleeper_linked();  // finalised after tessrel: holds the process half a second
+
+namespace {
+
+constexpr int kThreads = 4;
+DmiMemDsc own[kThreads] = {};  // parked only, never called
+std::atomic<int> started{0};
+
+struct Api {
+    decltype(&DmiSetMemDsc) set;
+    decltype(&DmiGetMemDsc) get;
+    decltype(&DmiCreatePool) create;
+    decltype(&DmiPoolAlloc) alloc;
+    decltype(&DmiPoolFree) free;
+} api;
+
+template <class F>
+bool bind(F &f, void *lib, const char *name) {
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    return f != nullptr;
+}
+
+void work(int n) {
+    DmiPool pool = api.create();
+    bool counted = false;
+    for (uint32_t i = 0;; ++i) {
+        const uint32_t slot = i % 16;
+        DmiStatus st = DmiErrNone;
+        if (api.set(&own[n], slot) != DmiErrNone || api.get(slot, &st) != &own[n] || st != DmiErrNone) _exit(3);
+        if (pool && api.free(api.alloc(24, pool, nullptr), pool) != DmiErrNone) _exit(4);
+        if (!counted && slot == 15) {
+            counted = true;
+            started.fetch_add(1);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
+
+int main() {
+    void *lib = exit_dlopen_handle();
+    if (!lib || !bind(api.set, lib, "DmiSetMemDsc") || !bind(api.get, lib, "DmiGetMemDsc") ||
+        !bind(api.create, lib, "DmiCreatePool") || !bind(api.alloc, lib, "DmiPoolAlloc") ||
+        !bind(api.free, lib, "DmiPoolFree"))
+        return 2;
+    if (!exit_sleeper_linked() || api.get(0, nullptr) != exit_dlopen_parked()) return 2;
+    for (int i = 0; i < kThreads; ++i) std::thread(work, i).detach();
+    while (started.load() < kThreads) std::this_thread::yield();
+    std::exit(0);
+}
