@@ -23,32 +23,24 @@ namespace tessrel::platform {
 // a few pointer writes; it is never entered recursively, and a zeroed Lock
 // is a free one, so a lock needs no creation and works before start-up.
 //
-// One word: 0 free, 1 held, 2 held and a waiter may sleep. The uncontended
-// enter and leave are one atomic instruction each, inline in every pool
-// operation. A waiter spins with exponential backoff and a per-thread
-// jitter, so spinners do not retry in step, for a bounded budget
-// (kSpinBudget pauses, some tens of microseconds), then sleeps until it
-// takes the word: wordWait waits while the word reads 2 and wordWake wakes
-// such a sleeper (a futex on Linux; elsewhere a parking place of a mutex or
-// SRW lock and a condition variable, posix.cpp and win32.cpp). A sleeper
-// is woken, never polls. On the pool benchmark at 1-8 threads this beat
-// glibc's plain and adaptive mutexes, uncontended and contended.
-//
-// Under contention the word's sleeps are not what limits a shared pool: 8
-// threads on one pool did 3.7 million 32-byte pairs per second with this
-// budget and 4.9 with one 100 times longer, which keeps every waiter
-// spinning (27 on one thread; bench/bench.cpp Threads/shared_pool, a busy
-// machine). perf on 8 threads puts 41% of the cycles in lockContended's
-// spin and most of DmiPoolAlloc's and DmiPoolFree's own on the instructions
-// after the enter's compare-exchange and the leave's exchange (the word's
-// line, pulled to each core in turn); the link stores take about a tenth.
+// The word is the classic three-state futex mutex: 0 free, 1 held, 2 held
+// and a waiter may sleep. Uncontended, enter is one compare-exchange and
+// leave one exchange. A waiter spins with exponential backoff and a
+// per-thread jitter, so that spinners do not retry in step, for kSpinBudget
+// pauses, then sleeps until it takes the word: wordWait sleeps while the
+// word reads 2 and wordWake wakes such a sleeper (a futex on Linux;
+// elsewhere a parking place, posix.cpp and win32.cpp). A sleeper is woken,
+// never polls. The budget's choice is measured by bench/bench.cpp
+// Threads/shared_pool.
 struct Lock {
     std::atomic<uint32_t> word{0};
 };
 
+// Pauses a waiter spins before it sleeps, on a word or on an owner's hold.
+inline constexpr uint32_t kSpinBudget = 1000;
+
 // Sleeps while `word` reads `value`; wordWake wakes one sleeper of it, or
-// all. A futex on Linux; elsewhere a parking place of a mutex or SRW lock
-// and a condition variable (posix.cpp and win32.cpp).
+// all.
 void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept;
 void wordWake(std::atomic<uint32_t> &word, bool all) noexcept;
 
@@ -61,7 +53,6 @@ inline void cpuRelax() noexcept {
 }
 
 [[gnu::noinline]] inline void lockContended(Lock &lock) noexcept {
-    constexpr uint32_t kSpinBudget = 1000;
     constexpr uint32_t kMaxBackoff = 64;
     uint32_t backoff = 1;
     // Stacks differ between threads, and so does this.
@@ -72,6 +63,7 @@ inline void cpuRelax() noexcept {
         while (n--) cpuRelax();
         if (backoff < kMaxBackoff) backoff *= 2;
         uint32_t expected = 0;
+        // Acquire: the holder's changes, published by its release, are ours.
         if (lock.word.load(std::memory_order_relaxed) == 0 &&
             lock.word.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;
@@ -83,10 +75,12 @@ inline void cpuRelax() noexcept {
 
 inline void lockEnter(Lock &lock) noexcept {
     uint32_t expected = 0;
+    // Acquire pairs with lockLeave's release.
     if (!lock.word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
         lockContended(lock);
 }
 inline void lockLeave(Lock &lock) noexcept {
+    // Release: the hold's changes before the word reads free.
     if (lock.word.exchange(0, std::memory_order_release) == 2) wordWake(lock.word, false);
 }
 
@@ -101,30 +95,63 @@ private:
     Lock &lock_;
 };
 
-// ----------------------------------------------------------- pool lock
-// A pool's lock: the word above, and a fast path for the thread that made
-// the pool, the pool's use per thread (a thread's own slots) that the word
-// alone made 5 times slower than malloc + free for a block's pair: its four
-// locked instructions cost more than the heap calls (bench/bench.cpp
-// Alloc32/pool). The owner's hold is a plain store and two loads on the way
-// in and out, no atomic read-modify-write; the first other thread to enter
-// revokes the fast path for good, under the word, and pays for it with a
-// processFence (some microseconds): afterwards every thread, the owner
-// too, takes the word. So a pool shared between threads pays once, and
-// a pool kept by its maker never.
+// --------------------------------------------------------------- fence
+// A full memory barrier on every running thread of the process: each one
+// either passes a barrier before it returns, or is not running and passed
+// one when it was switched out. Where the system gives none that works
+// (Wine's FlushProcessWriteBuffers is a stub), processFenceReady is false,
+// and pools are made without an owner.
 //
-// The owner marks `busy` and then reads `owner` again; the revoker clears
-// `owner`, fences every thread of the process, then waits for `busy` to
-// clear. The fence stands in for the owner's missing store-load fence:
-// either the owner's mark is visible to the revoker after it, or the
-// owner's read sees the revocation. fork() sets every owner aside the same
-// way, and puts it back afterwards (posix.cpp).
+// THE RULE: no revocation goes on without a fence that returned success.
+// processFence returns false when the system refused its barrier; it has
+// then already tried a fallback barrier, and processFenceReady is false
+// from then on, so that no later pool gets an owner. fenceOrAbort is what
+// a revocation calls: where no barrier at all is left, going on would let
+// two threads change one list at once, so it ends the process instead.
+bool processFenceReady() noexcept;
+[[nodiscard]] bool processFence() noexcept;
+#if defined(TESSREL_TESTING)
+extern std::atomic<bool> g_fenceFault;  // true: every barrier is refused (tests)
+#endif
+[[gnu::noinline]] inline void fenceOrAbort() noexcept {
+    if (!processFence()) __builtin_trap();
+}
+
+// ----------------------------------------------------------- pool lock
+// A pool's lock: the word above, and a fast path for one thread, the
+// pool's owner, which takes and leaves its holds with plain stores and
+// loads, no atomic read-modify-write: the pool a thread keeps for itself
+// (its slots' pools) costs about what its heap calls cost
+// (bench/bench.cpp Alloc32/pool).
+//
+// It is an asymmetric Dekker. The owner stores `busy` and then loads
+// `owner`; any other thread takes the word, stores `owner` = 0, runs
+// processFence, then waits for `busy` to clear (a revocation). Each side
+// stores its flag and then loads the other's, and the fence stands in for
+// the owner's missing store-load barrier: after it, either the revoker sees
+// `busy` set, or the owner's load sees the revocation. So the owner pays
+// no barrier, and the rare revoker pays one fence, some microseconds.
+//
+// The fast path follows its user: a thread that takes the word kAdoptAfter
+// times in a row with nobody waiting becomes the owner, under the word. A
+// pool handed to another thread then gets the fast path there, and a pool
+// shared by threads stops changing hands: each revocation doubles the run
+// the next adoption needs, so no thread pays a fence per pair. fork() sets
+// every owner aside the same way as a revoker and puts it back afterwards
+// (posix.cpp).
 struct PoolLock {
     Lock word;
-    std::atomic<uint32_t> busy{0};     // the owner is inside a fast hold
-    std::atomic<uintptr_t> owner{0};   // threadSelf() of the maker; 0 once revoked
-    uintptr_t setAside = 0;            // the owner while fork() holds the pool
+    std::atomic<uint32_t> busy{0};    // the owner is inside a fast hold
+    std::atomic<uintptr_t> owner{0};  // threadSelf() of the owner, or 0
+    // Under the word:
+    uintptr_t last = 0;        // the thread of the last hold by the word
+    uint32_t streak = 0;       // its holds in a row
+    uint32_t revocations = 0;  // how often the pool changed hands
+    bool adoptable = false;    // false: shared by design, never owned
+    uintptr_t setAside = 0;    // the owner while fork() holds the pool
 };
+
+inline constexpr uint32_t kAdoptAfter = 64;
 
 // The calling thread's identity, unique among live threads: the address of
 // its thread control block, one load where the ABI puts it there.
@@ -145,23 +172,22 @@ inline uintptr_t threadSelf() noexcept {
     return self;
 }
 
-// Whether processFence works here (Linux membarrier, registered at the
-// first call; Windows FlushProcessWriteBuffers). Without it a pool has no
-// owner.
-bool processFenceReady() noexcept;
-// A full memory barrier on every running thread of the process.
-void processFence() noexcept;
-
-// `owned` false makes a lock that every thread takes by its word from the
-// start: for a pool that is shared by design.
+// `owned` false makes a lock that every thread takes by its word for ever:
+// for a pool that is shared by design.
 inline void poolLockInit(PoolLock &lock, bool owned) noexcept {
+    lock.adoptable = owned;
     lock.owner.store(owned && processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
 }
 
-// The owner's way out of a fast hold; a revoker or fork() may wait for it.
-// True when one may: ownerWakeRevoker then wakes it.
+// The owner's way out of a fast hold. True when a revoker may be waiting
+// for it: ownerWakeRevoker then wakes it.
 inline bool ownerLeaveQuiet(PoolLock &lock) noexcept {
+    // Release: the hold's changes before `busy` reads clear, for the revoker
+    // whose acquire load in ownerWait sees it.
     lock.busy.store(0, std::memory_order_release);
+    // Keeps the compiler from moving the load of `owner` above the store;
+    // the CPU may, and then a revocation is seen one hold late, which only
+    // costs the revoker a wait (wordWait re-checks `busy`).
     std::atomic_signal_fence(std::memory_order_seq_cst);
     return lock.owner.load(std::memory_order_relaxed) != threadSelf();
 }
@@ -174,8 +200,15 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     const uintptr_t self = threadSelf();
     if (lock.owner.load(std::memory_order_relaxed) != self) return false;
     lock.busy.store(1, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // a revoker's processFence is the fence
-    if (lock.owner.load(std::memory_order_acquire) == self) return true;
+    // The Dekker's store-load barrier is the revoker's processFence, not an
+    // instruction here: this only keeps the compiler from moving the load
+    // above the store.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Relaxed: `owner` reads self only by this thread's own store (at the
+    // pool's creation or its adoption, under the word), so there is nothing
+    // of another thread's to acquire here; the word's holds were ordered
+    // before by the word itself.
+    if (lock.owner.load(std::memory_order_relaxed) == self) return true;
     ownerLeave(lock);
     return false;
 }
@@ -183,31 +216,55 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
 // Waits for the owner's fast hold to end: a few stores, unless the owner
 // was preempted inside it, so a short spin and then a sleep.
 [[gnu::noinline]] inline void ownerWait(PoolLock &lock) noexcept {
+    // Acquire: pairs with ownerLeaveQuiet's release, so that the owner's
+    // last hold's changes are the revoker's.
     for (uint32_t spent = 0; lock.busy.load(std::memory_order_acquire); ++spent) {
-        if (spent < 1000)
+        if (spent < kSpinBudget)
             cpuRelax();
         else
             wordWait(lock.busy, 1);
     }
 }
 
-// The word, and the revocation when a thread other than the owner finds
-// the pool still owned. `revoke` false leaves the owner its fast path: for a
-// pool's destruction, which nobody else may use meanwhile.
-[[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool revoke) noexcept {
+// The revocation, under the word: the owner loses the fast path, and once
+// the fence has made that visible to it, its last fast hold is waited for.
+// The fence is a full barrier on this thread too, so the store of `owner`
+// cannot pass the loads of `busy` after it.
+inline void revoke(PoolLock &lock) noexcept {
+    lock.owner.store(0, std::memory_order_relaxed);
+    fenceOrAbort();
+    ownerWait(lock);
+}
+
+// The word, with a revocation when the pool is another thread's, and an
+// adoption when this thread keeps coming alone. `revoke` false leaves any
+// owner its fast path: for a pool's destruction, which nobody else may use
+// meanwhile.
+[[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool mayRevoke) noexcept {
     lockEnter(lock.word);
+    if (!mayRevoke) return;
+    const uintptr_t self = threadSelf();
     const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
-    if (revoke && owner && owner != threadSelf()) {
-        lock.owner.store(0, std::memory_order_relaxed);
-        processFence();
-        ownerWait(lock);
+    if (owner && owner != self) {
+        revoke(lock);
+        ++lock.revocations;
+        lock.last = self;
+        lock.streak = 1;
+    } else if (lock.last != self) {
+        lock.last = self;
+        lock.streak = 1;
+    } else if (++lock.streak >= (kAdoptAfter << (lock.revocations < 16 ? lock.revocations : 16)) && lock.adoptable &&
+               !owner && lock.word.word.load(std::memory_order_relaxed) == 1 && processFenceReady()) {
+        // Relaxed: the word's release, when this hold ends, publishes it
+        // with everything before it.
+        lock.owner.store(self, std::memory_order_relaxed);
     }
 }
 
 class PoolGuard {
 public:
-    explicit PoolGuard(PoolLock &lock, bool revoke = true) noexcept : lock_(lock), fast_(ownerEnter(lock)) {
-        if (!fast_) poolLockSlow(lock_, revoke);
+    explicit PoolGuard(PoolLock &lock, bool mayRevoke = true) noexcept : lock_(lock), fast_(ownerEnter(lock)) {
+        if (!fast_) poolLockSlow(lock_, mayRevoke);
     }
     ~PoolGuard() {
         if (fast_)

@@ -17,10 +17,11 @@
 #  define TESSREL_FUTEX 1
 #  include <linux/futex.h>
 #endif
+#include <sys/mman.h>
+#include <unistd.h>
 #if defined(__linux__)
 #  include <linux/membarrier.h>
 #  include <sys/syscall.h>
-#  include <unistd.h>
 #endif
 
 #include <atomic>
@@ -31,6 +32,15 @@
 #include "platform/platform.h"
 
 namespace tessrel::platform {
+
+#if defined(TESSREL_TESTING)
+// Makes every fence refuse, for the tests of the fallback.
+constinit std::atomic<bool> g_fenceFault{false};
+#  define TESSREL_FENCE_FAULT() g_fenceFault.load(std::memory_order_relaxed)
+#else
+#  define TESSREL_FENCE_FAULT() false
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------- lock
@@ -74,23 +84,46 @@ void parkingChild() noexcept {
 #endif
 
 // --------------------------------------------------------------- fence
-// membarrier's expedited private command: every running thread of the
-// process passes a full barrier before it returns. It needs one
-// registration per process, which a child of fork() keeps. The
-// registration waits for a grace period of the kernel's once the process
-// has other threads (14 to 24 ms measured here; 3 us when already made, as
-// for a second copy of the library), so it is made at the first owned
-// pool's creation, not at load: a process that never makes one never pays.
-// Where it fails (an old kernel, a sandbox that refuses the call) pools are
-// made without an owner's fast path.
-constinit bool g_fenceReady = false;
-constinit pthread_once_t g_fenceOnce = PTHREAD_ONCE_INIT;
+// The page-protection fence: a page of the process's own, written and then
+// made read-only. Taking a write permission away makes the kernel shoot
+// down the page's TLB entry on every CPU that runs a thread of the process,
+// by an interrupt, which serialises each of them; a CPU that runs none
+// switched the thread out through the scheduler's own barriers. It needs no
+// registration, so the first pool of a process with threads does not wait
+// for the kernel's grace period that membarrier's expedited registration
+// costs, and the first revocation pays one fence, some microseconds
+// (bench/bench.cpp FirstPool). One fence at a time: the page's protection
+// is shared.
+//
+// Every call's result is checked. Where mprotect is refused (a sandbox
+// installed later), membarrier's global command, which needs no
+// registration either, is the fallback barrier, and no later pool gets an
+// owner (the rule in platform.h).
+constinit Lock g_fenceLock;
+constinit void *g_fencePage = nullptr;
+constinit std::atomic<bool> g_fenceFailed{false};
 
-void registerFence() noexcept {
+[[maybe_unused]] bool pageFence() noexcept {
+    LockGuard guard(g_fenceLock);
+    const auto size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (!g_fencePage) {
+        void *page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return false;
+        g_fencePage = page;
+    } else if (TESSREL_FENCE_FAULT() || mprotect(g_fencePage, size, PROT_READ | PROT_WRITE) != 0) {
+        return false;
+    }
+    // Dirty, so that the entry is present and writable in this CPU's TLB
+    // and the kernel cannot skip the shootdown.
+    __atomic_fetch_add(static_cast<int *>(g_fencePage), 1, __ATOMIC_SEQ_CST);
+    return mprotect(g_fencePage, size, PROT_READ) == 0;
+}
+
+[[maybe_unused]] bool fallbackFence() noexcept {
 #if defined(__linux__)
-    const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-    g_fenceReady = commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
-                   syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return !TESSREL_FENCE_FAULT() && syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) == 0;
+#else
+    return false;
 #endif
 }
 
@@ -142,7 +175,8 @@ void forkPrepare() {
             l.setAside = l.owner.load(std::memory_order_relaxed);
             l.owner.store(0, std::memory_order_relaxed);
         });
-    if (g_fenceReady) processFence();
+    // The revocation of every pool at once: one fence for all.
+    fenceOrAbort();
     for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { ownerWait(l); });
     parkingPrepare();
 }
@@ -321,15 +355,18 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
 }
 #endif
 
-bool processFenceReady() noexcept {
-    pthread_once(&g_fenceOnce, registerFence);
-    return g_fenceReady;
+#if defined(TESSREL_NO_FENCE)
+// The variant that the fence's test must catch: a fence that does nothing.
+bool processFenceReady() noexcept { return true; }
+bool processFence() noexcept { return true; }
+#else
+bool processFenceReady() noexcept { return !g_fenceFailed.load(std::memory_order_relaxed); }
+bool processFence() noexcept {
+    if (pageFence()) return true;
+    g_fenceFailed.store(true, std::memory_order_relaxed);
+    return fallbackFence();
 }
-void processFence() noexcept {
-#if defined(__linux__)
-    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 #endif
-}
 
 // pthread_t is an integer or a pointer, depending on the system.
 uintptr_t threadSelfCall() noexcept { return (uintptr_t)pthread_self(); }

@@ -74,9 +74,41 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
 }
 
 // KERNEL32's asymmetric fence: an interrupt on every processor that runs a
-// thread of the process.
+// thread of the process. Wine (recognised by ntdll's wine_get_version)
+// implements it as a stub that does nothing, up to at least 8.0: a
+// store-buffer litmus test around it shows what a barrier forbids
+// (tests/platform/fence_test.cpp). There pools get no owner.
+#if defined(TESSREL_TESTING)
+constinit std::atomic<bool> g_fenceFault{false};
+#endif
+namespace {
+constinit std::atomic<int> g_fenceState{0};  // 0 not known yet, 1 real, 2 none
+}
+#if defined(TESSREL_NO_FENCE)
 bool processFenceReady() noexcept { return true; }
-void processFence() noexcept { FlushProcessWriteBuffers(); }
+bool processFence() noexcept { return true; }
+#else
+bool processFenceReady() noexcept {
+    int state = g_fenceState.load(std::memory_order_relaxed);
+    if (state == 0) {
+        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        const bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+        state = wine ? 2 : 1;
+        g_fenceState.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+bool processFence() noexcept {
+#  if defined(TESSREL_TESTING)
+    if (g_fenceFault.load(std::memory_order_relaxed)) {
+        g_fenceState.store(2, std::memory_order_relaxed);
+        return false;
+    }
+#  endif
+    FlushProcessWriteBuffers();
+    return true;
+}
+#endif
 // Where threadSelf has no inline read of the TEB.
 uintptr_t threadSelfCall() noexcept { return GetCurrentThreadId(); }
 // ------------------------------------------------------------ end of lock
