@@ -111,7 +111,8 @@ private:
 bool processFenceReady() noexcept;
 [[nodiscard]] bool processFence() noexcept;
 #if defined(TESSREL_TESTING)
-extern std::atomic<bool> g_fenceFault;  // true: every barrier is refused (tests)
+// For the tests of refusals: 1 refuses the fence's own barrier, 2 every one.
+extern std::atomic<int> g_fenceFault;
 #endif
 [[gnu::noinline]] inline void fenceOrAbort() noexcept {
     if (!processFence()) __builtin_trap();

@@ -34,11 +34,10 @@
 namespace tessrel::platform {
 
 #if defined(TESSREL_TESTING)
-// Makes every fence refuse, for the tests of the fallback.
-constinit std::atomic<bool> g_fenceFault{false};
-#  define TESSREL_FENCE_FAULT() g_fenceFault.load(std::memory_order_relaxed)
+constinit std::atomic<int> g_fenceFault{0};
+#  define TESSREL_FENCE_FAULT(level) (g_fenceFault.load(std::memory_order_relaxed) >= (level))
 #else
-#  define TESSREL_FENCE_FAULT() false
+#  define TESSREL_FENCE_FAULT(level) false
 #endif
 
 namespace {
@@ -106,11 +105,12 @@ constinit std::atomic<bool> g_fenceFailed{false};
 [[maybe_unused]] bool pageFence() noexcept {
     LockGuard guard(g_fenceLock);
     const auto size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (TESSREL_FENCE_FAULT(1)) return false;
     if (!g_fencePage) {
         void *page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (page == MAP_FAILED) return false;
         g_fencePage = page;
-    } else if (TESSREL_FENCE_FAULT() || mprotect(g_fencePage, size, PROT_READ | PROT_WRITE) != 0) {
+    } else if (mprotect(g_fencePage, size, PROT_READ | PROT_WRITE) != 0) {
         return false;
     }
     // Dirty, so that the entry is present and writable in this CPU's TLB
@@ -121,7 +121,7 @@ constinit std::atomic<bool> g_fenceFailed{false};
 
 [[maybe_unused]] bool fallbackFence() noexcept {
 #if defined(__linux__)
-    return !TESSREL_FENCE_FAULT() && syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) == 0;
+    return !TESSREL_FENCE_FAULT(2) && syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) == 0;
 #else
     return false;
 #endif

@@ -79,7 +79,7 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
 // store-buffer litmus test around it shows what a barrier forbids
 // (tests/platform/fence_test.cpp). There pools get no owner.
 #if defined(TESSREL_TESTING)
-constinit std::atomic<bool> g_fenceFault{false};
+constinit std::atomic<int> g_fenceFault{0};
 #endif
 namespace {
 constinit std::atomic<int> g_fenceState{0};  // 0 not known yet, 1 real, 2 none
@@ -100,6 +100,7 @@ bool processFenceReady() noexcept {
 }
 bool processFence() noexcept {
 #  if defined(TESSREL_TESTING)
+    // Windows has no fallback barrier: either level refuses.
     if (g_fenceFault.load(std::memory_order_relaxed)) {
         g_fenceState.store(2, std::memory_order_relaxed);
         return false;

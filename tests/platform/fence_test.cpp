@@ -1,93 +1,224 @@
 // SPDX-License-Identifier: MIT
-// The pool lock's process-wide fence, by a litmus test that fails without
-// it: fresh pool locks, each made by one thread, which enters it at the
-// moment another thread first does. Without the fence both can read the
-// other's flag before their own store is visible (the store-buffer
-// outcome) and be inside at once; a counter inside the hold shows it. The
+// The process-wide fence that a pool's revocation rests on, and its
+// refusal.
+//
+// The barrier itself, by a store-buffer litmus test: one thread stores x
+// and loads y with no barrier of its own (a pool's owner), the other stores
+// y, runs processFence and loads x (the revoker). Both loads reading the
+// old value is the outcome a full barrier on both threads forbids. The
 // same source, built on a library whose fence does nothing
-// (TESSREL_EXPECT_NO_FENCE), must see that happen.
+// (TESSREL_EXPECT_NO_FENCE), must see that outcome: otherwise the test
+// could not catch a missing fence. On this project's machines the outcome
+// shows in about one trial of a thousand to ten thousand without the fence.
+//
+// Then the whole path: fresh pools, each used by its maker while another
+// thread makes and releases its first block, which revokes the maker's
+// fast path; every pool must keep exactly its maker's live blocks.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <pthread.h>
+#  include <sched.h>
+#endif
 
 #include "platform/platform.h"
+#include "tessrel.h"
 
 namespace {
 
 using namespace tessrel::platform;
 
-constexpr int kTrials = 100000;
+struct alignas(64) Flag {
+    std::atomic<int> v{0};
+};
 
-struct Litmus {
-    PoolLock lock;
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    std::atomic<int> ready{-1};    // the trial whose lock the owner made
-    std::atomic<int> arrived{-1};  // the trial the other thread waits in
-    std::atomic<int> owned{0};     // trials whose lock had an owner
+// The outcome shows on some pairs of CPUs far more than on others: each
+// round pins the two threads to another pair.
+void pinTo(unsigned cpu) {
+#if defined(_WIN32)
+    SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << (cpu % (8 * sizeof(DWORD_PTR))));
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+#endif
+}
+void unpin() {
+#if defined(_WIN32)
+    DWORD_PTR process, system;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) SetThreadAffinityMask(GetCurrentThread(), process);
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+#endif
+}
 
-    void hold(uint32_t spin) {
-        if (inside.fetch_add(1, std::memory_order_relaxed) != 0) overlaps.fetch_add(1, std::memory_order_relaxed);
-        for (uint32_t i = 0; i < spin; ++i) cpuRelax();
-        inside.fetch_sub(1, std::memory_order_relaxed);
+struct StoreBuffer {
+    Flag x, y, step;
+    std::vector<int> seenByOwner, seenByRevoker;
+
+    // Runs `trials` trials, the owner on CPU `a` and the revoker on CPU `b`;
+    // returns how many showed the forbidden outcome.
+    int run(int trials, unsigned a, unsigned b) {
+        seenByOwner.assign(trials + 1, 1);
+        seenByRevoker.assign(trials + 1, 1);
+        bool refused = false;
+        pinTo(a);
+        std::thread revoker([&] {
+            pinTo(b);
+            for (int t = 1; t <= trials; ++t) {
+                // No pause in these waits: it would put one thread behind the
+                // other by more than the delays below make up.
+                while (step.v.load(std::memory_order_acquire) != 2 * t - 1) {
+                }
+                y.v.store(1, std::memory_order_relaxed);
+                refused |= !processFence();
+                seenByRevoker[t] = x.v.load(std::memory_order_relaxed);
+                step.v.store(2 * t, std::memory_order_release);
+            }
+        });
+        for (int t = 1; t <= trials; ++t) {
+            x.v.store(0, std::memory_order_relaxed);
+            y.v.store(0, std::memory_order_relaxed);
+            step.v.store(2 * t - 1, std::memory_order_release);
+            for (int d = t % 64; d; --d) asm volatile("");
+            x.v.store(1, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            seenByOwner[t] = y.v.load(std::memory_order_relaxed);
+            while (step.v.load(std::memory_order_acquire) != 2 * t) {
+            }
+        }
+        revoker.join();
+        unpin();
+        EXPECT_FALSE(refused) << "the fence was refused";
+        int forbidden = 0;
+        for (int t = 1; t <= trials; ++t) forbidden += seenByOwner[t] == 0 && seenByRevoker[t] == 0;
+        return forbidden;
     }
 };
 
-// A delay of a few nanoseconds that differs from trial to trial, so that
-// the two threads' entries meet at every distance around the moment the
-// other thread's arrival reaches the owner.
-void delay(uint32_t &seed, uint32_t base, uint32_t spread) {
-    seed = seed * 1103515245u + 12345u;
-    for (volatile uint32_t n = base + (seed >> 16) % spread; n; n = n - 1) {
-    }
-}
-uint32_t g_base = 0, g_spread = 64, g_hold = 8;
+bool twoCpus() { return std::thread::hardware_concurrency() >= 2; }
 
-int runLitmus(Litmus &t) {
-    std::thread other([&] {
-        uint32_t seed = 7;
-        for (int trial = 0; trial < kTrials; ++trial) {
-            while (t.ready.load(std::memory_order_acquire) != trial) cpuRelax();
-            t.arrived.store(trial, std::memory_order_release);
-            delay(seed, g_base, g_spread);
-            PoolGuard guard(t.lock);  // the first use by another thread: a revocation
-            t.hold(g_hold);
-        }
-    });
-    uint32_t seed = 3;
-    for (int trial = 0; trial < kTrials; ++trial) {
-        t.lock.~PoolLock();
-        new (&t.lock) PoolLock{};
-        poolLockInit(t.lock, true);
-        if (t.lock.owner.load(std::memory_order_relaxed)) t.owned.fetch_add(1, std::memory_order_relaxed);
-        t.ready.store(trial, std::memory_order_release);
-        while (t.arrived.load(std::memory_order_acquire) != trial) cpuRelax();
-        delay(seed, 0, g_spread);
-        PoolGuard guard(t.lock);  // the owner's fast hold, unless revoked already
-        t.hold(g_hold);
+TEST(Fence, IsAFullBarrierOnEveryThread) {
+    if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
+    if (!processFenceReady()) {
+        // No fence here (Wine's is a stub): pools must then have no owner.
+        PoolLock lock;
+        poolLockInit(lock, true);
+        EXPECT_EQ(lock.owner.load(), 0u);
+        GTEST_SKIP() << "no process-wide fence here: pools are made without an owner";
     }
-    other.join();
-    return t.overlaps.load();
-}
-
-TEST(Fence, OwnerAndFirstOtherThreadAreNeverInsideAtOnce) {
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one CPU: the two threads never run at once";
-    static Litmus t;
-    if (getenv("LB")) g_base = atoi(getenv("LB"));
-    if (getenv("LS")) g_spread = atoi(getenv("LS"));
-    if (getenv("LH")) g_hold = atoi(getenv("LH"));
-    const int overlaps = runLitmus(t);
+    const unsigned cpus = std::thread::hardware_concurrency();
+    int forbidden = 0;
+    for (unsigned round = 0; round < 16 && !forbidden; ++round) {
+        StoreBuffer litmus;
+        const unsigned a = round % cpus, b = (round + 1 + round / cpus) % cpus;
 #if defined(TESSREL_EXPECT_NO_FENCE)
-    EXPECT_EQ(t.owned.load(), kTrials);
-    printf("overlaps %d\n", overlaps);
-    EXPECT_GT(overlaps, 0) << "without its fence the lock still kept the owner and the revoker apart: "
-                              "the litmus test cannot catch a missing fence";
+        forbidden = litmus.run(250000, a, b == a ? (a + 1) % cpus : b);
 #else
-    EXPECT_EQ(overlaps, 0) << "of " << kTrials << " trials, " << t.owned.load() << " with an owner";
+        forbidden = litmus.run(3000, a, b == a ? (a + 1) % cpus : b);
+#endif
+    }
+#if defined(TESSREL_EXPECT_NO_FENCE)
+    EXPECT_GT(forbidden, 0) << "without the fence no trial showed the store-buffer outcome: "
+                               "this test cannot catch a missing fence";
+#else
+    EXPECT_EQ(forbidden, 0) << "a thread's store and load were reordered across the fence";
 #endif
 }
+
+// Pools that lost or tangled blocks, of `pools` fresh ones: the maker's
+// block ring keeps going until the first use by the other thread has
+// ended; then the pool must hold exactly the ring's blocks.
+int damagedPools(int pools) {
+    constexpr int kRing = 4;
+    std::atomic<DmiPool> current{nullptr};
+    std::atomic<int> done{-1};
+    int damaged = 0;
+    std::thread other([&] {
+        for (int trial = 0; trial < pools; ++trial) {
+            DmiPool pool;
+            while (!(pool = current.load(std::memory_order_acquire))) cpuRelax();
+            current.store(nullptr, std::memory_order_relaxed);
+            for (int n = trial % 16; n; --n) cpuRelax();
+            DmiPoolFree(DmiPoolAlloc(24, pool, nullptr), pool);
+            done.store(trial, std::memory_order_release);
+        }
+    });
+    for (int trial = 0; trial < pools; ++trial) {
+        DmiPool pool = DmiCreatePool();
+        void *ring[kRing] = {};
+        int next = 0;
+        current.store(pool, std::memory_order_release);
+        while (done.load(std::memory_order_acquire) != trial) {
+            DmiPoolFree(ring[next], pool);
+            ring[next] = DmiPoolAlloc(24, pool, nullptr);
+            next = (next + 1) % kRing;
+        }
+        int live = 0, found = 0;
+        for (void *b : ring) live += b != nullptr;
+        for (void *b = DmiGetFirstPoolBlock(pool, nullptr); b && found <= live;
+             b = DmiGetNextPoolBlock(b, pool, nullptr))
+            ++found;
+        damaged += found != live;
+        if (found == live) DmiDestroyPool(pool);  // a tangled pool is left as it is
+    }
+    other.join();
+    return damaged;
+}
+
+TEST(FenceDeathTest, FreshPoolsKeepEveryBlockThroughTheirFirstSharedUse) {
+    if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
+#if defined(TESSREL_EXPECT_NO_FENCE)
+    // Without the fence the lists tangle: a damaged pool, or the list
+    // module's own assertion.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(damagedPools(400000) ? 1 : 0), [](int status) { return status != 0; }, "");
+#else
+    EXPECT_EQ(damagedPools(40000), 0);
+#endif
+}
+
+#if !defined(TESSREL_EXPECT_NO_FENCE)
+// A fence that the system refuses after start-up (a sandbox installed
+// later): the fallback barrier serves the revocation under way, and no
+// later pool gets an owner. Where no barrier is left at all, a revocation
+// ends the process rather than go on unfenced. Each case in a child, since
+// a refusal lasts for the process.
+TEST(FenceDeathTest, RefusedFenceFallsBackAndNoLaterPoolIsOwned) {
+    if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#  if !defined(_WIN32)
+    EXPECT_EXIT(
+        {
+            g_fenceFault.store(1);
+            const bool fenced = processFence();  // the fallback's barrier
+            PoolLock later;
+            poolLockInit(later, true);
+            std::exit(fenced && !processFenceReady() && later.owner.load() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#  endif
+    EXPECT_DEATH(
+        {
+            PoolLock lock;
+            poolLockInit(lock, true);
+            g_fenceFault.store(2);
+            std::thread([&] { PoolGuard guard(lock); }).join();  // a revocation with no barrier left
+        },
+        "");
+}
+#endif
 
 }  // namespace

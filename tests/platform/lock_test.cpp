@@ -128,7 +128,9 @@ TEST(PoolLock, OwnerAndOthersExcludeEachOther) {
         owner.join();
         other.join();
         EXPECT_EQ(counter, uint64_t{kOwnerHolds} + kOtherHolds) << "round " << round;
-        EXPECT_EQ(lock.owner.load(), 0u) << "another thread used the lock and left the owner its fast path";
+        if (processFenceReady()) {
+            EXPECT_GE(lock.revocations, 1u) << "another thread used the lock and left the maker its fast path";
+        }
     }
 }
 
@@ -144,6 +146,42 @@ TEST(PoolLock, OwnerAloneAndDestructionKeepTheFastPath) {
     EXPECT_EQ(lock.word.word.load(), 0u);
     std::thread([&] { PoolGuard guard(lock); }).join();
     EXPECT_EQ(lock.owner.load(), 0u);
+}
+
+// The fast path follows the pool's user: a thread that keeps using a pool
+// alone becomes its owner, whichever thread made it; the maker that comes
+// back takes it away again. Threads that take turns hold by hold never
+// become owners, and each revocation makes the next adoption wait twice as
+// long, so the pool changes hands a bounded number of times.
+TEST(PoolLock, TheFastPathFollowsTheThreadThatUsesThePoolAlone) {
+    PoolLock lock;
+    poolLockInit(lock, true);
+    if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
+    const uintptr_t maker = threadSelf();
+    uintptr_t user = 0;
+    std::thread([&] {
+        user = threadSelf();
+        for (uint32_t i = 0; i <= 2 * kAdoptAfter; ++i) PoolGuard guard(lock);
+    }).join();
+    EXPECT_EQ(lock.owner.load(), user) << "the thread that used the pool alone did not become its owner";
+    EXPECT_EQ(lock.revocations, 1u);
+    for (uint32_t i = 0; i <= 8 * kAdoptAfter; ++i) PoolGuard guard(lock);
+    EXPECT_EQ(lock.owner.load(), maker) << "the maker, alone again, did not get the pool back";
+    EXPECT_EQ(lock.revocations, 2u);
+
+    // Two threads in turns, one hold each: nobody keeps the pool.
+    std::atomic<int> turn{0};
+    auto alternate = [&](int me) {
+        for (int i = 0; i < 20000; ++i) {
+            while (turn.load(std::memory_order_acquire) != me) cpuRelax();
+            { PoolGuard guard(lock); }
+            turn.store(1 - me, std::memory_order_release);
+        }
+    };
+    std::thread a(alternate, 0), b(alternate, 1);
+    a.join();
+    b.join();
+    EXPECT_LE(lock.revocations, 3u) << "threads taking turns kept revoking each other";
 }
 
 }  // namespace
