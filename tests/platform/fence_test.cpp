@@ -68,9 +68,10 @@ struct StoreBuffer {
     Flag x, y, step;
     std::vector<int> seenByOwner, seenByRevoker;
 
-    // Runs `trials` trials, the owner on CPU `a` and the revoker on CPU `b`;
-    // returns how many showed the forbidden outcome.
-    int run(int trials, unsigned a, unsigned b) {
+    // Runs `trials` trials, the owner on CPU `a` and the revoker on CPU `b`
+    // with `fence` between its store and its load; returns how many showed
+    // the forbidden outcome.
+    int run(int trials, unsigned a, unsigned b, bool (*fence)() = processFence) {
         seenByOwner.assign(trials + 1, 1);
         seenByRevoker.assign(trials + 1, 1);
         bool refused = false;
@@ -83,7 +84,7 @@ struct StoreBuffer {
                 while (step.v.load(std::memory_order_acquire) != 2 * t - 1) {
                 }
                 y.v.store(1, std::memory_order_relaxed);
-                refused |= !processFence();
+                refused |= !fence();
                 seenByRevoker[t] = x.v.load(std::memory_order_relaxed);
                 step.v.store(2 * t, std::memory_order_release);
             }
@@ -110,6 +111,19 @@ struct StoreBuffer {
 
 bool twoCpus() { return std::thread::hardware_concurrency() >= 2; }
 
+// Forbidden outcomes over rounds on different pairs of CPUs, until one
+// shows.
+int litmusRounds(int trials, bool (*fence)() = processFence) {
+    const unsigned cpus = std::thread::hardware_concurrency();
+    int forbidden = 0;
+    for (unsigned round = 0; round < 16 && !forbidden; ++round) {
+        StoreBuffer litmus;
+        const unsigned a = round % cpus, b = (round + 1 + round / cpus) % cpus;
+        forbidden = litmus.run(trials, a, b == a ? (a + 1) % cpus : b, fence);
+    }
+    return forbidden;
+}
+
 TEST(Fence, IsAFullBarrierOnEveryThread) {
     if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
     if (!processFenceReady()) {
@@ -119,17 +133,11 @@ TEST(Fence, IsAFullBarrierOnEveryThread) {
         EXPECT_EQ(lock.owner.load(), 0u);
         GTEST_SKIP() << "no process-wide fence here: pools are made without an owner";
     }
-    const unsigned cpus = std::thread::hardware_concurrency();
-    int forbidden = 0;
-    for (unsigned round = 0; round < 16 && !forbidden; ++round) {
-        StoreBuffer litmus;
-        const unsigned a = round % cpus, b = (round + 1 + round / cpus) % cpus;
 #if defined(TESSREL_EXPECT_NO_FENCE)
-        forbidden = litmus.run(250000, a, b == a ? (a + 1) % cpus : b);
+    const int forbidden = litmusRounds(250000);
 #else
-        forbidden = litmus.run(3000, a, b == a ? (a + 1) % cpus : b);
+    const int forbidden = litmusRounds(3000);
 #endif
-    }
 #if defined(TESSREL_EXPECT_NO_FENCE)
     EXPECT_GT(forbidden, 0) << "without the fence no trial showed the store-buffer outcome: "
                                "this test cannot catch a missing fence";
