@@ -66,6 +66,22 @@ struct Kept {
     bool again;  // released again: that release's own writes are no news
 };
 
+// A double release not reported yet: the meetings, one after another on one
+// thread, of one released block. A tree released twice meets its released
+// root once or many times (the poison leads every pointer back to it); the
+// release is over, and the one report made, at that thread's next call
+// into the checker or at any DmiCheck function (settle()).
+struct Pending {
+    const void *address;
+    uint64_t sequence;
+    uint64_t releasedBy;  // the thread of the first release
+    uint64_t thread;      // the thread of this one
+    uint64_t meetings;
+    uint32_t size;
+    char threadName[32];
+};
+inline constexpr uint32_t kMaxPending = 8;
+
 // One allocation rule (DmiCheckFail...).
 struct Rule {
     enum Mode { None, Nth, From, Every, When } mode = None;
@@ -93,6 +109,8 @@ struct DmiCheck {
     uint64_t keptBytes;
     uint64_t allocations, failures, releases, problems, liveBytes, peakBytes;
     tessrel::check::detail::Rule rule;
+    tessrel::check::detail::Pending pending[tessrel::check::detail::kMaxPending];  // oldest first
+    uint32_t pendingCount;
     DmiStatus releaseStatus;
     // A sweep in progress on thread sweepThread, which alone it counts and
     // fails: the run (0 counting, k failing the kth, and with sweepRepeat
@@ -129,6 +147,12 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
     __attribute__((format(printf, 6, 7)))
 #endif
     ;
+
+// Report the double releases still pending: those of `thread`, or with 0
+// every one. No lock held.
+void settle(DmiCheck *c, uint64_t thread = 0) noexcept;
+// Report one double release (its text says how many times it met the block).
+DmiStatus reportPending(DmiCheck *c, const Pending &p) noexcept;
 
 // The guards and header of a live block against its entry: DmiErrNone,
 // DmiCheckErrUnderrun or DmiCheckErrOverrun. Lock held.
