@@ -87,11 +87,11 @@ struct Record {
 
 // One specialisation per type. `params` and `args` are the parenthesised
 // parameters of make and the arguments it hands to DmiNew...
-#define TESSREL_HPP_RECORD(Name, list, params, args)                                                    \
+#define TESSREL_HPP_RECORD(Name, params, args)                                                           \
     template <>                                                                                          \
     struct Record<Dmi##Name> {                                                                           \
         static constexpr bool known = true;                                                              \
-        static constexpr bool isList = list;                                                             \
+        static constexpr bool isList = ::tessrel::isList<Dmi##Name>;                                     \
         static constexpr const char *name = "Dmi" #Name;                                                 \
         static Dmi##Name *make params noexcept { return DmiNew##Name args; }                             \
         static DmiStatus release(Dmi##Name *p, DmiMemDsc *dsc) noexcept { return DmiFree##Name(p, dsc); } \
@@ -103,9 +103,9 @@ struct Record {
         }                                                                                                \
     };
 #define TESSREL_HPP_FIXED(Name) \
-    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), (dsc, status))
+    TESSREL_HPP_RECORD(Name, (DmiMemDsc * dsc, DmiStatus * status), (dsc, status))
 #define TESSREL_HPP_LIST(Name) \
-    TESSREL_HPP_RECORD(Name, true, (uint32_t count, DmiMemDsc * dsc, DmiStatus * status), (count, dsc, status))
+    TESSREL_HPP_RECORD(Name, (uint32_t count, DmiMemDsc * dsc, DmiStatus * status), (count, dsc, status))
 
 // Made empty: the constructors of the string and the node address take
 // texts, given as null here.
@@ -113,9 +113,9 @@ struct Record {
 #define TESSREL_HPP_MAKE_String (nullptr, dsc, status)
 #define TESSREL_HPP_MAKE_DataUnion (dsc, status)
 #define TESSREL_HPP_LEAF(Name) \
-    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), TESSREL_HPP_MAKE_##Name)
+    TESSREL_HPP_RECORD(Name, (DmiMemDsc * dsc, DmiStatus * status), TESSREL_HPP_MAKE_##Name)
 #define TESSREL_HPP_NODE(Name) \
-    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
+    TESSREL_HPP_RECORD(Name, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
 TESSREL_RECORD_TYPES(TESSREL_HPP_LEAF, TESSREL_HPP_FIXED, TESSREL_HPP_LIST, TESSREL_HPP_LIST, TESSREL_HPP_NODE)
 
 #undef TESSREL_HPP_NODE
@@ -520,7 +520,7 @@ public:
     // A new list of `count` empty elements.
     template <class L>
     DmiStatus setList(L *&field, uint32_t count) noexcept {
-        static_assert(Record<L>::isList, "tessrel::Handle::setList: the field must be a counted list");
+        static_assert(isList<L>, "tessrel::Handle::setList: the field must be a counted list");
         return put(field, make<L>(count, *this));
     }
     // A deep copy of `src` (null: the field becomes null).
@@ -594,9 +594,9 @@ constexpr DmiStatus kNoDescriptor = DmiErrOutOfMemory;
 template <class T>
 Result<T> make(DscRef where) noexcept {
     static_assert(Record<T>::known, "tessrel::make<T>: T must be one of the record types of tessrel.h");
-    static_assert(!Record<T>::isList,
+    static_assert(!isList<T>,
                   "tessrel::make<List>() needs the element count: tessrel::make<List>(count) or (count, dsc)");
-    if constexpr (Record<T>::known && !Record<T>::isList) {
+    if constexpr (Record<T>::known && !isList<T>) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
         DmiStatus status = DmiErrNone;
         T *tree = Record<T>::make(where.dsc(), &status);
@@ -610,9 +610,9 @@ Result<T> make(DscRef where) noexcept {
 template <class T>
 Result<T> make(uint32_t count, DscRef where) noexcept {
     static_assert(Record<T>::known, "tessrel::make<T>: T must be one of the record types of tessrel.h");
-    static_assert(Record<T>::isList,
+    static_assert(isList<T>,
                   "tessrel::make<T>(count): only lists take a count; a fixed record is tessrel::make<T>() or (dsc)");
-    if constexpr (Record<T>::isList) {
+    if constexpr (isList<T>) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
         DmiStatus status = DmiErrNone;
         T *tree = Record<T>::make(count, where.dsc(), &status);
