@@ -76,16 +76,6 @@ struct Leaf<DmiDataUnion> {
     static DmiDataUnion *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewDataUnion(d, s); }
 };
 
-// Whether DmiFree... of A's type reports its record's own release: all do
-// but the ten list destructors with a clear.
-template <class T, class A>
-constexpr bool reportsRelease() {
-    if constexpr (CountedList<T>)
-        return !A::hasClear;
-    else
-        return true;
-}
-
 template <class T>
 bool same(const T *a, const T *b, std::string &where) {
     return deepEqual(a, b, &where);
@@ -113,7 +103,7 @@ public:
     template <class T, class A = Exports<T>>
     const T *tree() {
         T *t = builder_.build<T>();
-        const size_t array = CountedList<T> ? 1 : 0;
+        const size_t array = tessrel::isList<T> ? 1 : 0;
         for (int tries = 0; tries < 20 && t && A::hasClear && ownedBlocksOf(*t).size() <= array; ++tries) {
             A::free(t, sys());
             t = builder_.build<T>();
@@ -177,7 +167,7 @@ void expectEmpty(const T &rec, RecordingDsc &) {
 
 template <class L>
 void expectNewList(const L &list, RecordingDsc &rec) {
-    using E = ElementOf<L>;
+    using E = tessrel::ListElement<L>;
     EXPECT_EQ(list.count, 3u);
     ASSERT_NE(list.list, nullptr);
     EXPECT_TRUE(rec.isLive(list.list));
@@ -196,7 +186,7 @@ template <class L>
 Op listConstructor() {
     return constructor<L>(std::string("DmiNew") + Exports<L>::name + "(3)",
                           [](DmiMemDsc *d, DmiStatus *s) { return Exports<L>::make(3, d, s); }, expectNewList<L>,
-                          Exports<L>::free, reportsRelease<L, Exports<L>>());
+                          Exports<L>::free, freeReportsRelease<L>);
 }
 
 void expectText(const DmiString *str, const void *bytes, uint32_t size) {
@@ -207,7 +197,8 @@ void expectText(const DmiString *str, const void *bytes, uint32_t size) {
 }
 
 // A duplicate: null on failure; on success a tree equal to the source, all
-// of whose blocks are live in `rec` (so none is shared with the source).
+// of whose blocks are live in `rec` (so none is shared with the source),
+// made with as many allocations as the source has blocks.
 template <class T, class A = Exports<T>>
 Op duplicate(const T *src, std::string variant = "") {
     return {std::string("DmiDup") + A::name + variant, [=](RecordingDsc &rec, uint64_t k, DmiStatus releaseStatus) {
@@ -225,7 +216,9 @@ Op duplicate(const T *src, std::string variant = "") {
                 const auto blocks = blocksOf(result);
                 EXPECT_EQ(blocks.size(), rec.live());
                 for (const void *b : blocks) EXPECT_TRUE(rec.isLive(b));
-                EXPECT_EQ(A::free(result, rec), (reportsRelease<T, A>() ? releaseStatus : DmiErrNone));
+                // Nothing made and given back on the way: one allocation per block of the source.
+                EXPECT_EQ(rec.allocations(), blocksOf(src).size());
+                EXPECT_EQ(A::free(result, rec), (freeReportsRelease<T> ? releaseStatus : DmiErrNone));
             }};
 }
 
@@ -239,18 +232,18 @@ Op copy(const T *src, std::string variant = "") {
                 DmiMemDsc *sys = Sources::sys();
                 DmiStatus st = 0xDEAD;
                 T *dst = nullptr;
-                if constexpr (CountedList<T>)
+                if constexpr (tessrel::isList<T>)
                     dst = A::make(src->count, sys, &st);
                 else
                     dst = A::make(0, sys, &st);
                 ASSERT_NE(dst, nullptr);
                 const void *array = nullptr;
-                if constexpr (CountedList<T>) array = dst->list;
+                if constexpr (tessrel::isList<T>) array = dst->list;
 
                 st = A::copy(dst, src, rec);
                 if (k) {
                     EXPECT_EQ(st, kInjected);
-                    if constexpr (CountedList<T>) {
+                    if constexpr (tessrel::isList<T>) {
                         EXPECT_EQ(dst->count, src->count);
                         EXPECT_EQ(dst->list, array);
                         bool reached = true;  // attribute values keep the ids copied so far
@@ -277,14 +270,14 @@ Op copy(const T *src, std::string variant = "") {
                     EXPECT_EQ(st, DmiErrNone);
                     std::string where;
                     EXPECT_TRUE(same(src, dst, where)) << where;
-                    if constexpr (CountedList<T>) {
+                    if constexpr (tessrel::isList<T>) {
                         EXPECT_EQ(dst->list, array);
                     }
                     const auto blocks = ownedBlocksOf(*dst);
                     size_t fromRec = 0;
                     for (const void *b : blocks) fromRec += rec.isLive(b);
                     EXPECT_EQ(fromRec, rec.live());
-                    EXPECT_EQ(fromRec, blocks.size() - (CountedList<T> ? 1 : 0));  // all but the given array
+                    EXPECT_EQ(fromRec, blocks.size() - (tessrel::isList<T> ? 1 : 0));  // all but the given array
                     A::clear(dst, rec);
                 }
                 if (rec.live() != 0) {
@@ -303,7 +296,7 @@ template <class T>
 void addComposite(std::vector<Op> &ops, Sources &sources) {
     const T *src = sources.tree<T>();
     ops.push_back(duplicate<T>(src));
-    if constexpr (!CountedList<T> || Exports<T>::hasClear) ops.push_back(copy<T>(src));
+    if constexpr (!tessrel::isList<T> || Exports<T>::hasClear) ops.push_back(copy<T>(src));
 }
 
 std::vector<Op> table(Sources &sources) {
