@@ -148,9 +148,8 @@ class Owner;
 // (a Windows DLL, a shared object of hidden visibility) has a registry of
 // its own: its owners are not found from another module's calls.
 struct OwnerRegistry {
-    constexpr OwnerRegistry() noexcept : owners{&owners, &owners} {}
     std::mutex lock;
-    ListNode owners;  // of Owner, newest first
+    ListNode owners{&owners, &owners};  // of Owner, newest first
     std::atomic<std::size_t> count{0};
 };
 inline OwnerRegistry g_owners;

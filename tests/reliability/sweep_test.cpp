@@ -35,20 +35,9 @@ constexpr uintptr_t kPoison = 0xB0B0B0B0u;  // a result place the operation must
 
 // ------------------------------------------------------------ the leaves
 
-// The leaf types under the same names as the composite ones in trees.h.
-template <class T>
-struct Leaf;
-template <>
-struct Leaf<DmiString> {
-    static constexpr const char *name = "String";
-    static DmiStatus free(DmiString *r, DmiMemDsc *d) { return DmiFreeString(r, d); }
-    static DmiStatus copy(DmiString *a, const DmiString *b, DmiMemDsc *d) { return DmiCopyString(a, b, d); }
-    static DmiStatus dup(DmiString **a, const DmiString *b, DmiMemDsc *d) { return DmiDupString(a, b, d); }
-    static DmiStatus clear(DmiString *r, DmiMemDsc *d) { return DmiClearString(r, d); }
-    static DmiString *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewString(nullptr, d, s); }
-};
-// The second names: the same functions, swept under their own names too.
-struct OctetLeaf : Leaf<DmiString> {
+// The second names of the string's functions, swept under their own names
+// too (the first are Exports<DmiString>, as for every other type).
+struct OctetLeaf : Exports<DmiString> {
     static constexpr const char *name = "OctetString";
     static DmiStatus free(DmiOctetString *r, DmiMemDsc *d) { return DmiFreeOctetString(r, d); }
     static DmiStatus copy(DmiOctetString *a, const DmiOctetString *b, DmiMemDsc *d) {
@@ -59,21 +48,6 @@ struct OctetLeaf : Leaf<DmiString> {
     }
     static DmiStatus clear(DmiOctetString *r, DmiMemDsc *d) { return DmiClearOctetString(r, d); }
     static DmiOctetString *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewOctetString(0, nullptr, d, s); }
-};
-template <>
-struct Leaf<DmiTimestamp> {
-    static constexpr const char *name = "Timestamp";
-    static DmiStatus free(DmiTimestamp *r, DmiMemDsc *d) { return DmiFreeTimestamp(r, d); }
-    static DmiStatus dup(DmiTimestamp **a, const DmiTimestamp *b, DmiMemDsc *d) { return DmiDupTimestamp(a, b, d); }
-};
-template <>
-struct Leaf<DmiDataUnion> {
-    static constexpr const char *name = "DataUnion";
-    static DmiStatus free(DmiDataUnion *r, DmiMemDsc *d) { return DmiFreeDataUnion(r, d); }
-    static DmiStatus copy(DmiDataUnion *a, const DmiDataUnion *b, DmiMemDsc *d) { return DmiCopyDataUnion(a, b, d); }
-    static DmiStatus dup(DmiDataUnion **a, const DmiDataUnion *b, DmiMemDsc *d) { return DmiDupDataUnion(a, b, d); }
-    static DmiStatus clear(DmiDataUnion *r, DmiMemDsc *d) { return DmiClearDataUnion(r, d); }
-    static DmiDataUnion *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewDataUnion(d, s); }
 };
 
 template <class T>
@@ -111,18 +85,18 @@ public:
         return keep<T, A>(t);
     }
     const DmiString *string(uint32_t size, const char *bytes) {
-        return keep<DmiString, Leaf<DmiString>>(DmiNewOctetString(size, bytes, sys(), nullptr));
+        return keep<DmiString, Exports<DmiString>>(DmiNewOctetString(size, bytes, sys(), nullptr));
     }
-    const DmiTimestamp *timestamp() { return keep<DmiTimestamp, Leaf<DmiTimestamp>>(builder_.timestamp()); }
+    const DmiTimestamp *timestamp() { return keep<DmiTimestamp, Exports<DmiTimestamp>>(builder_.timestamp()); }
     // A union of the given code with a value (the builder's first variant of it).
     const DmiDataUnion *dataUnion(uint32_t code) {
         DmiDataUnion *u = DmiNewDataUnion(sys(), nullptr);
         for (;;) {  // the builder takes its variants in turn
             builder_.unionValue(*u);
             if (u->type == code) break;
-            Leaf<DmiDataUnion>::clear(u, sys());
+            Exports<DmiDataUnion>::clear(u, sys());
         }
-        return keep<DmiDataUnion, Leaf<DmiDataUnion>>(u);
+        return keep<DmiDataUnion, Exports<DmiDataUnion>>(u);
     }
     static DmiMemDsc *sys() { return DmiGetSysMemDsc(nullptr); }
 
@@ -370,16 +344,16 @@ std::vector<Op> table(Sources &sources) {
 
     // Duplicates and copies of the leaves.
     const DmiString *text = sources.string(9, "ab\0cd\0efg");
-    ops.push_back(duplicate<DmiString, Leaf<DmiString>>(text));
+    ops.push_back(duplicate<DmiString, Exports<DmiString>>(text));
     ops.push_back(duplicate<DmiOctetString, OctetLeaf>(text));
-    ops.push_back(copy<DmiString, Leaf<DmiString>>(text));
+    ops.push_back(copy<DmiString, Exports<DmiString>>(text));
     ops.push_back(copy<DmiOctetString, OctetLeaf>(text));
-    ops.push_back(duplicate<DmiTimestamp, Leaf<DmiTimestamp>>(sources.timestamp()));
+    ops.push_back(duplicate<DmiTimestamp, Exports<DmiTimestamp>>(sources.timestamp()));
     for (uint32_t code : {DMI_TYPE_OCTETSTRING, DMI_TYPE_STRING, DMI_TYPE_DATE, DMI_TYPE_COUNTER64}) {
         const DmiDataUnion *u = sources.dataUnion(code);
         const std::string variant = "(type " + std::to_string(code) + ")";
-        ops.push_back(duplicate<DmiDataUnion, Leaf<DmiDataUnion>>(u, variant));
-        if (code != DMI_TYPE_COUNTER64) ops.push_back(copy<DmiDataUnion, Leaf<DmiDataUnion>>(u, variant));
+        ops.push_back(duplicate<DmiDataUnion, Exports<DmiDataUnion>>(u, variant));
+        if (code != DMI_TYPE_COUNTER64) ops.push_back(copy<DmiDataUnion, Exports<DmiDataUnion>>(u, variant));
     }
 
     // Duplicates and copies of every record and list.
