@@ -21,7 +21,8 @@ namespace plat = tessrel::check::os;
 namespace {
 
 uint64_t g_cookie;      // set under the registry lock by the first creation
-DmiCheck *g_newest;     // the registry, under its lock
+// The registry, oldest first, under its lock.
+tessrel::detail::ListNode g_checkers = {&g_checkers, &g_checkers};
 
 void *ownMalloc(size_t bytes) noexcept { return std::malloc(bytes); }
 
@@ -106,7 +107,9 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
                        uint64_t *sequence) {
     bool found = false;
     plat::registryEnter();
-    for (DmiCheck *o = g_newest; o && !found; o = o->older) {
+    using tessrel::detail::ListNode;
+    for (ListNode *n = ListLast(&g_checkers); n && !found; n = ListPrev(&g_checkers, n)) {
+        auto *o = static_cast<DmiCheck *>(n);
         if (o == self) continue;
         Held held(o);
         if (const Entry *e = o->table.find(address)) {
@@ -508,9 +511,7 @@ DmiCheck *DmiCheckCreate(DmiMemDsc *wrapped, const char *name, DmiStatus *status
     c->keptLimit = keep;
     plat::registryEnter();
     if (!g_cookie) g_cookie = plat::processCookie() | 1;
-    c->older = g_newest;
-    if (g_newest) g_newest->newer = c;
-    g_newest = c;
+    ListAddTail(&g_checkers, c);
     plat::registryLeave();
     if (status) *status = DmiErrNone;
     return c;
@@ -533,11 +534,7 @@ DmiStatus DmiCheckDestroy(DmiCheck *c) {
     DmiCheckReleaseAll(c);
 
     plat::registryEnter();
-    if (c->older) c->older->newer = c->newer;
-    if (c->newer)
-        c->newer->older = c->older;
-    else
-        g_newest = c->older;
+    ListRemove(&g_checkers, c);
     plat::registryLeave();
     c->table.destroy();
     std::free(c->kept);

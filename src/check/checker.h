@@ -18,6 +18,7 @@
 #include "check/table.h"
 #include "check/os.h"
 #include "tessrel_check.h"
+#include "tessrel_list.hpp"
 
 namespace tessrel::check::detail {
 
@@ -94,7 +95,8 @@ struct Rule {
 
 }  // namespace tessrel::check::detail
 
-struct DmiCheck {
+// A checker is a node of the list of every checker, under the registry lock.
+struct DmiCheck : tessrel::detail::ListNode {
     DmiMemDsc dsc;  // what DmiCheckMemDsc hands out; context is this
     DmiMemDsc *wrapped;
     tessrel::check::os::Lock *lock;
@@ -121,9 +123,6 @@ struct DmiCheck {
     uint64_t sweepThread;
     uint64_t sweepRun, sweepOf, sweepMade, sweepGot, sweepFailed, sweepProblems;
     DmiStatus sweepStatus, sweepFirst;
-
-    // The list of every checker, under the registry lock.
-    DmiCheck *older, *newer;
 };
 
 namespace tessrel::check::detail {

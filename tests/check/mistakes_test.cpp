@@ -320,7 +320,7 @@ void roundTrip(DmiMemDsc *dsc) {
     ASSERT_EQ(tessrel::Record<T>::dup(&dup, src, dsc), DmiErrNone);
     expectDeepEqual(src, dup);
     uint32_t count = 0;
-    if constexpr (CountedList<T>) count = src->count;
+    if constexpr (tessrel::isList<T>) count = src->count;
     T *copy = tessrel::test::makeRecord<T>(count, dsc, nullptr);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(tessrel::Record<T>::copy(copy, src, dsc), DmiErrNone);
