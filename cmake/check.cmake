@@ -52,6 +52,7 @@ else()
     # runtime and tessrel.dll alone.
     set_target_properties(tessrel_check PROPERTIES PREFIX "")
     target_link_options(tessrel_check PRIVATE -static-libgcc -Wl,--no-undefined)
+    tessrel_version_resource(tessrel_check tessrel_check "a checking memory descriptor for tessrel")
   elseif(NOT TESSREL_SANITIZE)
     target_link_options(tessrel_check PRIVATE -Wl,--no-undefined)
   endif()

@@ -20,6 +20,11 @@ install(TARGETS tessrel EXPORT tessrelTargets-${TESSREL_KIND}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development
         FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+# valgrind's suppressions for the block the library keeps at exit (the file
+# says why), for programs that use it.
+if(NOT WIN32)
+  install(FILES packaging/tessrel.supp DESTINATION ${CMAKE_INSTALL_DATADIR}/tessrel COMPONENT Development)
+endif()
 install(EXPORT tessrelTargets-${TESSREL_KIND} NAMESPACE tessrel:: DESTINATION ${TESSREL_CMAKE_DIR}
         COMPONENT Development)
 

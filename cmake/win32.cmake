@@ -11,12 +11,22 @@
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set_target_properties(tessrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
+# tessrel_version_resource(<target> <name> <description>): every DLL of the
+# project gets a version resource (file and product version from the
+# project version, its file names, a description) from the one template:
+# data only, no export and no import. <name> is the DLL's name without
+# ".dll"; the description follows "<name>: " in FileDescription.
+set(TESSREL_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/tessrel.rc.in)
+function(tessrel_version_resource target name description)
+  set(TESSREL_RC_NAME ${name})
+  set(TESSREL_RC_DESCRIPTION "${description}")
+  configure_file(${TESSREL_RC_TEMPLATE} ${PROJECT_BINARY_DIR}/rc/${name}.rc @ONLY)
+  target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/rc/${name}.rc)
+endfunction()
+
 if(TESSREL_LIBRARY_TYPE STREQUAL "SHARED")
-  # A version resource (file and product version, names) from the project
-  # version: data only, no export and no import.
   enable_language(RC)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/tessrel.rc.in ${PROJECT_BINARY_DIR}/tessrel.rc @ONLY)
-  target_sources(tessrel PRIVATE ${PROJECT_BINARY_DIR}/tessrel.rc)
+  tessrel_version_resource(tessrel tessrel "${PROJECT_DESCRIPTION}")
   set_target_properties(tessrel PROPERTIES PREFIX "" OUTPUT_NAME tessrel)
   # TessrelMain has the convention the loader calls every entry point with,
   # stdcall: on 32-bit x86 its symbol is _TessrelMain@12, to which the

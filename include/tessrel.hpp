@@ -73,6 +73,7 @@
 
 #include "tessrel.h"
 #include "tessrel_fields.hpp"
+#include "tessrel_list.hpp"
 
 namespace tessrel {
 
@@ -87,11 +88,11 @@ struct Record {
 
 // One specialisation per type. `params` and `args` are the parenthesised
 // parameters of make and the arguments it hands to DmiNew...
-#define TESSREL_HPP_RECORD(Name, list, params, args)                                                    \
+#define TESSREL_HPP_RECORD(Name, params, args)                                                           \
     template <>                                                                                          \
     struct Record<Dmi##Name> {                                                                           \
         static constexpr bool known = true;                                                              \
-        static constexpr bool isList = list;                                                             \
+        static constexpr bool isList = ::tessrel::isList<Dmi##Name>;                                     \
         static constexpr const char *name = "Dmi" #Name;                                                 \
         static Dmi##Name *make params noexcept { return DmiNew##Name args; }                             \
         static DmiStatus release(Dmi##Name *p, DmiMemDsc *dsc) noexcept { return DmiFree##Name(p, dsc); } \
@@ -103,9 +104,9 @@ struct Record {
         }                                                                                                \
     };
 #define TESSREL_HPP_FIXED(Name) \
-    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), (dsc, status))
+    TESSREL_HPP_RECORD(Name, (DmiMemDsc * dsc, DmiStatus * status), (dsc, status))
 #define TESSREL_HPP_LIST(Name) \
-    TESSREL_HPP_RECORD(Name, true, (uint32_t count, DmiMemDsc * dsc, DmiStatus * status), (count, dsc, status))
+    TESSREL_HPP_RECORD(Name, (uint32_t count, DmiMemDsc * dsc, DmiStatus * status), (count, dsc, status))
 
 // Made empty: the constructors of the string and the node address take
 // texts, given as null here.
@@ -113,9 +114,9 @@ struct Record {
 #define TESSREL_HPP_MAKE_String (nullptr, dsc, status)
 #define TESSREL_HPP_MAKE_DataUnion (dsc, status)
 #define TESSREL_HPP_LEAF(Name) \
-    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), TESSREL_HPP_MAKE_##Name)
+    TESSREL_HPP_RECORD(Name, (DmiMemDsc * dsc, DmiStatus * status), TESSREL_HPP_MAKE_##Name)
 #define TESSREL_HPP_NODE(Name) \
-    TESSREL_HPP_RECORD(Name, false, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
+    TESSREL_HPP_RECORD(Name, (DmiMemDsc * dsc, DmiStatus * status), (nullptr, nullptr, nullptr, dsc, status))
 TESSREL_RECORD_TYPES(TESSREL_HPP_LEAF, TESSREL_HPP_FIXED, TESSREL_HPP_LIST, TESSREL_HPP_LIST, TESSREL_HPP_NODE)
 
 #undef TESSREL_HPP_NODE
@@ -136,13 +137,6 @@ namespace detail {
 template <class T>
 inline constexpr bool alwaysFalse = false;
 
-// The links of a handle in its owner's list (a circular list whose sentinel
-// is the owner's head).
-struct Node {
-    Node *prev = nullptr;
-    Node *next = nullptr;
-};
-
 class HandleCore;
 class Owner;
 
@@ -155,7 +149,7 @@ class Owner;
 // its own: its owners are not found from another module's calls.
 struct OwnerRegistry {
     std::mutex lock;
-    Owner *first = nullptr;
+    ListNode owners{&owners, &owners};  // of Owner, newest first
     std::atomic<std::size_t> count{0};
 };
 inline OwnerRegistry g_owners;
@@ -166,14 +160,16 @@ inline OwnerRegistry g_owners;
 // descriptor after.
 //
 // Invariants (the first two asserted in debug builds, NDEBUG drops them):
-//   - head_ is the sentinel of a circular list: for every node p in it,
-//     p->next->prev == p and p->prev->next == p;
+//   - head_ is the sentinel of a list (tessrel_list.hpp) of HandleCores;
 //   - every handle in the list has owner_ == this, a tree and dsc_ == dsc_;
-//   - an owner is in g_owners exactly when its dsc_ is not null, and its
-//     descriptor changes only while it has no handles.
-class Owner {
+//   - an owner is a node of g_owners.owners exactly when its dsc_ is not
+//     null, and its descriptor changes only while it has no handles.
+class Owner : private ListNode {
 protected:
-    explicit Owner(DmiMemDsc *dsc) noexcept { head_.prev = head_.next = &head_; bind(dsc); }
+    explicit Owner(DmiMemDsc *dsc) noexcept : ListNode{nullptr, nullptr} {
+        ListInit(&head_);
+        bind(dsc);
+    }
     ~Owner() {
         orphanAll();
         bind(nullptr);
@@ -187,7 +183,7 @@ protected:
     void orphanAll() noexcept;
     std::size_t handleCount() const noexcept {
         std::size_t n = 0;
-        for (const Node *p = head_.next; p != &head_; p = p->next) ++n;
+        for (ListNode *p = ListFirst(&head_); p; p = ListNext(&head_, p)) ++n;
         return n;
     }
     // Takes `dsc` as this owner's descriptor (null: none), in the registry.
@@ -203,26 +199,22 @@ private:
     // The owner whose descriptor is `dsc`, or null.
     static const Owner *find(const DmiMemDsc *dsc) noexcept;
 
-    mutable Node head_;  // a const owner still takes handles
-    Owner *prevOwner_ = nullptr;  // links in g_owners, under its lock
-    Owner *nextOwner_ = nullptr;
+    mutable ListNode head_;  // a const owner still takes handles
 };
 
-// The part of Handle<T> that does not depend on T.
-class HandleCore : public Node {
+// The part of Handle<T> that does not depend on T. Its links are in its
+// owner's list while it has an owner, null otherwise.
+class HandleCore : public ListNode {
 protected:
-    HandleCore() noexcept = default;
+    HandleCore() noexcept : ListNode{nullptr, nullptr} {}
     HandleCore(void *tree, DmiMemDsc *dsc, const Owner *owner) noexcept
-        : tree_(tree), dsc_(tree ? dsc : nullptr), owner_(tree ? owner : nullptr) {
+        : ListNode{nullptr, nullptr}, tree_(tree), dsc_(tree ? dsc : nullptr), owner_(tree ? owner : nullptr) {
         if (owner_) {
             assert(owner_->dsc_ == dsc_);
-            prev = owner_->head_.prev;
-            next = &owner_->head_;
-            prev->next = this;
-            owner_->head_.prev = this;
+            ListAddTail(&owner_->head_, this);
         }
     }
-    HandleCore(HandleCore &&other) noexcept { take(other); }
+    HandleCore(HandleCore &&other) noexcept : ListNode{nullptr, nullptr} { take(other); }
     HandleCore(const HandleCore &) = delete;
     HandleCore &operator=(const HandleCore &) = delete;
     ~HandleCore() = default;
@@ -233,26 +225,14 @@ protected:
         tree_ = other.tree_;
         dsc_ = other.dsc_;
         owner_ = other.owner_;
-        if (owner_) {
-            assert(other.prev->next == &other && other.next->prev == &other);
-            prev = other.prev;
-            next = other.next;
-            prev->next = this;
-            next->prev = this;
-        }
-        other.prev = other.next = nullptr;  // its neighbours now link to this
+        if (owner_) ListReplace(&owner_->head_, &other, this);
         other.tree_ = nullptr;
         other.dsc_ = nullptr;
         other.owner_ = nullptr;
     }
     // Empty, out of any list; the tree is not released.
     void forget() noexcept {
-        if (owner_) {
-            assert(prev->next == this && next->prev == this);
-            prev->next = next;
-            next->prev = prev;
-        }
-        prev = next = nullptr;
+        if (owner_) ListRemove(&owner_->head_, this);
         tree_ = nullptr;
         dsc_ = nullptr;
         owner_ = nullptr;
@@ -267,43 +247,30 @@ private:
 };
 
 inline bool Owner::wellFormed() const noexcept {
-    for (const Node *p = &head_;; p = p->next) {
-        if (p->next->prev != p || p->prev->next != p) return false;
-        if (p->next == &head_) return true;
-        const auto *h = static_cast<const HandleCore *>(p->next);
-        if (h->owner_ != this || !h->tree_ || h->dsc_ != dsc_) return false;
+    if (!ListLinked(&head_)) return false;
+    for (ListNode *p = ListFirst(&head_); p; p = ListNext(&head_, p)) {
+        const auto *h = static_cast<const HandleCore *>(p);
+        if (!ListLinked(p) || h->owner_ != this || !h->tree_ || h->dsc_ != dsc_) return false;
     }
+    return true;
 }
 
 inline void Owner::orphanAll() noexcept {
     assert(wellFormed());
-    for (Node *p = head_.next; p != &head_;) {
-        Node *next = p->next;
-        auto *h = static_cast<HandleCore *>(p);
-        h->prev = h->next = nullptr;
-        h->tree_ = nullptr;
-        h->dsc_ = nullptr;
-        h->owner_ = nullptr;
-        p = next;
-    }
-    head_.prev = head_.next = &head_;
+    while (ListNode *p = ListFirst(&head_)) static_cast<HandleCore *>(p)->forget();
 }
 
 inline void Owner::bind(DmiMemDsc *dsc) noexcept {
-    assert(head_.next == &head_);
+    assert(!ListFirst(&head_));
     if (dsc == dsc_) return;
     std::lock_guard<std::mutex> hold(g_owners.lock);
     if (dsc_) {  // out of the registry
-        (prevOwner_ ? prevOwner_->nextOwner_ : g_owners.first) = nextOwner_;
-        if (nextOwner_) nextOwner_->prevOwner_ = prevOwner_;
-        prevOwner_ = nextOwner_ = nullptr;
+        ListRemove(&g_owners.owners, this);
         g_owners.count.fetch_sub(1, std::memory_order_relaxed);
     }
     dsc_ = dsc;
     if (dsc_) {  // in, first
-        nextOwner_ = g_owners.first;
-        if (nextOwner_) nextOwner_->prevOwner_ = this;
-        g_owners.first = this;
+        ListAddHead(&g_owners.owners, this);
         g_owners.count.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -311,30 +278,31 @@ inline void Owner::bind(DmiMemDsc *dsc) noexcept {
 inline const Owner *Owner::find(const DmiMemDsc *dsc) noexcept {
     if (g_owners.count.load(std::memory_order_relaxed) == 0) return nullptr;
     std::lock_guard<std::mutex> hold(g_owners.lock);
-    for (const Owner *o = g_owners.first; o; o = o->nextOwner_)
+    for (ListNode *p = ListFirst(&g_owners.owners); p; p = ListNext(&g_owners.owners, p)) {
+        const auto *o = static_cast<const Owner *>(p);
         if (o->dsc_ == dsc) return o;
+    }
     return nullptr;
 }
 
 // Takes over other's descriptor and handles (this one has neither).
 inline void Owner::adopt(Owner &other) noexcept {
-    assert(!dsc_ && head_.next == &head_ && other.wellFormed());
-    Node moved = other.head_;
+    assert(!dsc_ && !ListFirst(&head_) && other.wellFormed());
+    // The handles wait in `moved` while the descriptor changes hands (bind
+    // wants both owners empty).
+    ListNode moved;
+    ListInit(&moved);
+    ListSpliceTail(&moved, &other.head_);
     DmiMemDsc *dsc = other.dsc_;
-    other.head_.prev = other.head_.next = &other.head_;
     other.bind(nullptr);
     bind(dsc);
-    if (moved.next == &other.head_) return;
-    head_.next = moved.next;
-    head_.prev = moved.prev;
-    head_.next->prev = &head_;
-    head_.prev->next = &head_;
-    for (Node *p = head_.next; p != &head_; p = p->next) static_cast<HandleCore *>(p)->owner_ = this;
+    ListSpliceTail(&head_, &moved);
+    for (ListNode *p = ListFirst(&head_); p; p = ListNext(&head_, p)) static_cast<HandleCore *>(p)->owner_ = this;
     assert(wellFormed());
 }
 
-inline Owner::Owner(Owner &&other) noexcept {
-    head_.prev = head_.next = &head_;
+inline Owner::Owner(Owner &&other) noexcept : ListNode{nullptr, nullptr} {
+    ListInit(&head_);
     adopt(other);
 }
 
@@ -520,7 +488,7 @@ public:
     // A new list of `count` empty elements.
     template <class L>
     DmiStatus setList(L *&field, uint32_t count) noexcept {
-        static_assert(Record<L>::isList, "tessrel::Handle::setList: the field must be a counted list");
+        static_assert(isList<L>, "tessrel::Handle::setList: the field must be a counted list");
         return put(field, make<L>(count, *this));
     }
     // A deep copy of `src` (null: the field becomes null).
@@ -594,9 +562,9 @@ constexpr DmiStatus kNoDescriptor = DmiErrOutOfMemory;
 template <class T>
 Result<T> make(DscRef where) noexcept {
     static_assert(Record<T>::known, "tessrel::make<T>: T must be one of the record types of tessrel.h");
-    static_assert(!Record<T>::isList,
+    static_assert(!isList<T>,
                   "tessrel::make<List>() needs the element count: tessrel::make<List>(count) or (count, dsc)");
-    if constexpr (Record<T>::known && !Record<T>::isList) {
+    if constexpr (Record<T>::known && !isList<T>) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
         DmiStatus status = DmiErrNone;
         T *tree = Record<T>::make(where.dsc(), &status);
@@ -610,9 +578,9 @@ Result<T> make(DscRef where) noexcept {
 template <class T>
 Result<T> make(uint32_t count, DscRef where) noexcept {
     static_assert(Record<T>::known, "tessrel::make<T>: T must be one of the record types of tessrel.h");
-    static_assert(Record<T>::isList,
+    static_assert(isList<T>,
                   "tessrel::make<T>(count): only lists take a count; a fixed record is tessrel::make<T>() or (dsc)");
-    if constexpr (Record<T>::isList) {
+    if constexpr (isList<T>) {
         if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
         DmiStatus status = DmiErrNone;
         T *tree = Record<T>::make(count, where.dsc(), &status);

@@ -15,7 +15,14 @@
  *  - recognises its own blocks: the release of a block it did not hand out
  *    (another descriptor's, another checker's, or no block at all) or already
  *    took back is reported with what is known of the block and is never
- *    passed on; an address it does not know is never read;
+ *    passed on; an address it does not know is never read. A refused
+ *    release does not stop the library's DmiFree...: it goes on, and empties
+ *    each record in place as its release rules say, so the tree no longer
+ *    leads to its other blocks, and releasing it again through the right
+ *    descriptor frees its root alone and leaks the rest. Each refused block
+ *    is reported: release each one with DmiFree through its own descriptor
+ *    (the report names the checker it belongs to), and each tree through
+ *    the descriptor that made it;
  *  - guards both ends of every block, checked at release and on demand;
  *    fills new blocks with 0xA5 bytes and poisons released ones, which it
  *    keeps back a while (a quarantine) so that their addresses are not
@@ -23,8 +30,14 @@
  *    The poison: the first pointer-sized word zero, every later one the
  *    block's own address, odd bytes at the end 0xDD. A count read from a
  *    released record is 0 and a pointer read from it leads back to the
- *    released block, so a tree released twice is reported as a release of
- *    that released block, never a crash (while it is kept back);
+ *    released block, so a tree released twice meets its released root
+ *    again (once, or once for each owned field it reads), never a crash
+ *    (while it is kept back). That is one mistake and one report, naming
+ *    the root and how many times the release met it, made once the release
+ *    is over: at that thread's next call into the checker (an allocation
+ *    or release through its descriptor) or at any DmiCheck function of it,
+ *    at the latest DmiCheckDestroy. The default report, which aborts, is
+ *    made at the first meeting;
  *  - injects allocation failures (the Nth, from the Nth on, every Kth, or
  *    those a predicate picks) and failing releases;
  *  - sweeps an operation: every allocation it makes fails in turn.
@@ -76,9 +89,12 @@ extern "C" {
 /** A block still live: a leak (leak reports, DmiCheckDestroy, sweeps). */
 #define DmiCheckErrLeak              UINT32_C(0x7C01)
 /** A release, or a question, about an address this checker does not hold:
- * another descriptor's block, another checker's, or no block at all. */
+ * another descriptor's block, another checker's, or no block at all. A
+ * refused release leaves the records of its tree emptied in place (see
+ * above): release the block through its own descriptor. */
 #define DmiCheckErrForeignBlock      UINT32_C(0x7C02)
-/** A release of a block this checker handed out and already took back. */
+/** A release of a block this checker handed out and already took back: one
+ * report for a release that meets it again many times (a tree's). */
 #define DmiCheckErrDoubleRelease     UINT32_C(0x7C03)
 /** Bytes after the end of a block were written (an overrun). */
 #define DmiCheckErrOverrun           UINT32_C(0x7C04)

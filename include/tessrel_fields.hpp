@@ -10,6 +10,8 @@
 //   tessrel::forEachMember<T>(fn)    fn(member pointer, name) for each
 //   tessrel::fieldKind<F>()          what a field of C type F holds
 //   tessrel::isList<T>, hasFields<T> the shape of a record type
+//   tessrel::ListElement<L>          the element type of counted list L
+//   tessrel::MemberType<M>           the field type of member pointer type M
 //   TESSREL_RECORD_TYPES(...)        every record type, by shape (below)
 //
 // Every table is checked at compile time against its record: it names as
@@ -79,13 +81,17 @@ constexpr FieldKind fieldKind() noexcept {
     }
 }
 
-/// A counted list: `count` elements at `list`.
+/// A counted list: `count` elements at `list`. The one test of that shape,
+/// for the library, its companions, the C++ headers and the tests.
 template <class T, class = void>
 struct IsList : std::false_type {};
 template <class T>
 struct IsList<T, std::void_t<decltype(T::count), decltype(T::list)>> : std::true_type {};
 template <class T>
 inline constexpr bool isList = IsList<T>::value;
+/// The element type of counted list L.
+template <class L>
+using ListElement = std::remove_pointer_t<decltype(L::list)>;
 
 namespace detail {
 template <class M>
@@ -96,6 +102,10 @@ struct MemberTraits<F R::*> {
     using Type = F;
 };
 }  // namespace detail
+
+/// The C type of the field that a member pointer of type M names.
+template <class M>
+using MemberType = typename detail::MemberTraits<M>::Type;
 
 /// One field: its member pointer (in the type), its name and offset.
 template <auto Member>

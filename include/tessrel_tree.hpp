@@ -2,9 +2,11 @@
 // tessrel_tree.hpp - deep equality and a readable text form of record trees.
 //
 //   tessrel::equal(a, b)               two trees of one type mean the same
-//   tessrel::describeDifference(a, b)  where they first differ, as a path
+//   tessrel::describeDifference(a, b)  where they first differ, as a path,
+//                                      and the two values there
 //   tessrel::print(os, tree)           the text form, one field per line
-//   tessrel::to_string(tree)           the same, as a std::string
+//   tessrel::to_string(tree)           the same, as a std::string ending
+//                                      with a newline
 //   os << record, os << handle         the same through operator<<
 //
 // Equality compares what the records mean, never addresses: every number,
@@ -93,6 +95,12 @@ inline const char *typeName(uint32_t type) noexcept {
     return n ? n->print : nullptr;
 }
 
+// The text form of a string, a timestamp and a typed value's number, as
+// print() shows them: what a difference quotes of each side.
+inline std::string shown(const DmiString &s);
+inline std::string shown(const DmiTimestamp &ts);
+inline std::string shown(const DmiDataUnion &u);  // its number
+
 // Walks two trees in step. With `where`, the first difference is described
 // there as a path and what differs; without it nothing is allocated.
 class Comparer {
@@ -115,16 +123,20 @@ public:
         if (a.size != b.size) return differ("size", a.size, b.size);
         if (a.size == 0) return true;
         if (!a.body || !b.body) return a.body == b.body || differ("one body is null");
-        return std::memcmp(a.body, b.body, a.size) == 0 || differ("body bytes");
+        return std::memcmp(a.body, b.body, a.size) == 0 || differShown("body bytes", a, b);
     }
     bool value(const DmiTimestamp &a, const DmiTimestamp &b) {
-        return std::memcmp(a.text, b.text, sizeof a.text) == 0 || differ("timestamp bytes");
+        return std::memcmp(a.text, b.text, sizeof a.text) == 0 || differShown("timestamp bytes", a, b);
     }
     bool value(const DmiDataUnion &a, const DmiDataUnion &b) {
         if (a.type != b.type) return differType(a.type, b.type);
         switch (shapeOf(a.type)) {
-        case ValueShape::bytes4: return std::memcmp(a.value.bytes, b.value.bytes, 4) == 0 || differ("32-bit value");
-        case ValueShape::bytes8: return std::memcmp(a.value.bytes, b.value.bytes, 8) == 0 || differ("64-bit value");
+        case ValueShape::bytes4:
+            return std::memcmp(a.value.bytes, b.value.bytes, 4) == 0 ||
+                   differShown("32-bit value", a, b);
+        case ValueShape::bytes8:
+            return std::memcmp(a.value.bytes, b.value.bytes, 8) == 0 ||
+                   differShown("64-bit value", a, b);
         case ValueShape::string: return step("value", [&] { return ptr(a.value.string, b.value.string); });
         case ValueShape::date: return step("value", [&] { return ptr(a.value.date, b.value.date); });
         case ValueShape::none: break;
@@ -184,30 +196,28 @@ private:
         }
         return false;
     }
+    // "what a != b": both sides, as texts. Only called with a path.
+    bool differ(const char *what, const std::string &a, const std::string &b) {
+        differ(what);
+        *where_ += ' ';
+        *where_ += a;
+        *where_ += " != ";
+        *where_ += b;
+        return false;
+    }
+    // Both sides as print() shows them; nothing is made without a path.
+    template <class V>
+    bool differShown(const char *what, const V &a, const V &b) {
+        return where_ && differ(what, shown(a), shown(b));
+    }
     template <class N>
     bool differ(const char *what, N a, N b) {
-        if (where_) {
-            differ(what);
-            *where_ += ' ';
-            *where_ += std::to_string(+a);
-            *where_ += " != ";
-            *where_ += std::to_string(+b);
-        }
-        return false;
+        return where_ && differ(what, std::to_string(+a), std::to_string(+b));
     }
 
     // "type DMI_TYPE_INTEGER != DMI_TYPE_GAUGE"; a code without a constant
     // as its number.
-    bool differType(uint32_t a, uint32_t b) {
-        if (where_) {
-            differ("type");
-            *where_ += ' ';
-            *where_ += typeConstant(a);
-            *where_ += " != ";
-            *where_ += typeConstant(b);
-        }
-        return false;
-    }
+    bool differType(uint32_t a, uint32_t b) { return where_ && differ("type", typeConstant(a), typeConstant(b)); }
 
     static std::string typeConstant(uint32_t type) {
         const TypeNames *n = typeNames(type);
@@ -233,8 +243,10 @@ bool equal(const Handle<T> &a, const Handle<T> &b) noexcept {
     return equal(a.get(), b.get());
 }
 
-/// Where two trees first differ: "DmiRowData.values[1].data: type
-/// DMI_TYPE_GAUGE != DMI_TYPE_INTEGER"; empty when they are equal.
+/// Where two trees first differ, and both values there, as print() shows
+/// them: "DmiRowData.values[1].data: type DMI_TYPE_GAUGE != DMI_TYPE_INTEGER",
+/// "DmiRowData.className: body bytes \"Disk\" != \"disk\""; empty when they are
+/// equal.
 template <class T>
 std::string describeDifference(const T *a, const T *b) {
     static_assert(Record<T>::known, "tessrel::describeDifference compares trees of the record types of tessrel.h");
@@ -386,9 +398,31 @@ private:
     int depth_ = 0;
 };
 
+inline std::string shown(const DmiString &s) {
+    std::ostringstream os;
+    Printer(os).value(s);
+    return os.str();
+}
+inline std::string shown(const DmiTimestamp &ts) {
+    std::ostringstream os;
+    Printer(os).value(ts);
+    return os.str();
+}
+inline std::string shown(const DmiDataUnion &u) {
+    switch (u.type) {
+    case DMI_TYPE_COUNTER: return std::to_string(u.value.counter);
+    case DMI_TYPE_GAUGE: return std::to_string(u.value.gauge);
+    case DMI_TYPE_INTEGER: return std::to_string(u.value.integer);
+    case DMI_TYPE_COUNTER64: return std::to_string(u.value.counter64);
+    case DMI_TYPE_INTEGER64: return std::to_string(u.value.integer64);
+    default: return std::string();
+    }
+}
+
 }  // namespace detail
 
-/// The text form of a tree (null: "null"), without a final newline.
+/// The text form of a tree (null: "null"), without a final newline: a
+/// stream's caller ends its own lines.
 template <class T>
 std::ostream &print(std::ostream &os, const T *tree) {
     static_assert(Record<T>::known, "tessrel::print prints trees of one of the record types of tessrel.h");
@@ -396,11 +430,12 @@ std::ostream &print(std::ostream &os, const T *tree) {
     return os;
 }
 
-/// The text form of a tree, as print writes it.
+/// The text form of a tree, as print writes it, ended by a newline: ready
+/// to write as it is, to a log or a file.
 template <class T>
 std::string to_string(const T *tree) {
     std::ostringstream os;
-    print(os, tree);
+    print(os, tree) << '\n';
     return os.str();
 }
 /// The text form of the tree a handle owns.

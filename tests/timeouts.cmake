@@ -6,7 +6,12 @@
 #    and Wine runs raise it), never more than 600 s. A hang fails its test in
 #    minutes rather than after ctest's default of 1500 s.
 #  - the label `wine` when it runs a program under Wine (a cross build), unless
-#    it sets the property TESSREL_NATIVE (it runs on the build machine only).
+#    it sets the property TESSREL_NATIVE (it runs on the build machine only);
+#    such a test also gets the build's own Wine prefix (WINEPREFIX, in the
+#    build folder) and requires the fixture that makes it and starts its
+#    server before the first such test, and stops the server after the last
+#    (tests/wine/prefix.sh): `ctest -j` in a fresh build folder needs no
+#    set-up.
 #
 # add_test is wrapped so that tests added in any directory, by any later
 # CMakeLists.txt, are covered: the wrapper registers one deferred call per
@@ -35,7 +40,23 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   if(TESSREL_WINE_LOADER)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSREL_WINE_LOADER})
   endif()
+  set(TESSREL_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(tessrel_wine_arch win64)
+  else()
+    set(tessrel_wine_arch win32)
+  endif()
+  set(tessrel_wine_environment WINEPREFIX=${TESSREL_WINE_PREFIX} WINEDEBUG=-all)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 tessrel_wine_loader)
+  set(tessrel_wine_script ${CMAKE_CURRENT_LIST_DIR}/wine/prefix.sh)
 endif()
+
+# The fixture's two tests, as arguments of add_test in ctest's own syntax
+# (the hang check's test file) or of CMake's: "start" or "stop".
+function(tessrel_wine_fixture_command mode out)
+  set(${out} /bin/sh ${tessrel_wine_script} ${mode} ${TESSREL_WINE_PREFIX} ${tessrel_wine_arch} ${tessrel_wine_loader}
+      PARENT_SCOPE)
+endfunction()
 
 function(tessrel_timeout_for name out)
   get_test_property(${name} TIMEOUT timeout)
@@ -64,6 +85,8 @@ function(tessrel_finish_tests)
     get_test_property(${name} TESSREL_NATIVE native)
     if(tessrel_under_wine AND NOT native)
       set_property(TEST ${name} APPEND PROPERTY LABELS wine)
+      set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED tessrel_wine)
+      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${tessrel_wine_environment})
     endif()
   endforeach()
 endfunction()
@@ -105,5 +128,17 @@ function(tessrel_hang_check dir)
   string(APPEND lines "set_tests_properties(hang PROPERTIES TIMEOUT ${hang_timeout})\n")
   math(EXPR crash_timeout "60 * ${TESSREL_TEST_TIMEOUT_SCALE}")
   string(APPEND lines "set_tests_properties(crash PROPERTIES TIMEOUT ${crash_timeout})\n")
+  if(tessrel_under_wine)
+    # The suite's prefix, made and served by the same fixture.
+    foreach(mode start stop)
+      tessrel_wine_fixture_command(${mode} command)
+      list(JOIN command "\" \"" command)
+      string(APPEND lines "add_test(wine_${mode} \"${command}\")\n")
+    endforeach()
+    string(APPEND lines "set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP tessrel_wine)\n"
+                        "set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP tessrel_wine)\n"
+                        "set_tests_properties(hang crash PROPERTIES FIXTURES_REQUIRED tessrel_wine "
+                        "ENVIRONMENT \"${tessrel_wine_environment}\")\n")
+  endif()
   file(GENERATE OUTPUT ${out}/CTestTestfile.cmake CONTENT "${lines}")
 endfunction()

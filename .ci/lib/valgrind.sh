@@ -9,14 +9,32 @@
 # spinning thread starves the one it waits for (a lock test takes minutes).
 set -euo pipefail
 build=${1:-build/default}
+
+# The one block the library keeps at exit (packaging/tessrel.supp says why):
+# an example lists it as still reachable, and nothing with the installed
+# suppressions, built or stripped.
+all="-q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all --error-exitcode=1"
+supp="--suppressions=$PWD/packaging/tessrel.supp"
+stripped=$(mktemp -d)
+trap 'rm -rf "$stripped"' EXIT
+cp "$build"/libtessrel.so.1 "$stripped/" && strip "$stripped/libtessrel.so.1"
+for prog in "$build"/examples/tessrel_example "$build"/examples/tessrel_threads; do
+  if valgrind $all "$prog" >/dev/null 2>&1; then
+    echo "$prog keeps no block at exit: packaging/tessrel.supp is stale"; exit 1
+  fi
+  valgrind $all $supp "$prog" >/dev/null || { echo "$prog: a reachable block the suppressions do not cover"; exit 1; }
+  LD_LIBRARY_PATH="$stripped" valgrind $all $supp "$prog" >/dev/null \
+    || { echo "$prog on a stripped library: a reachable block the suppressions do not cover"; exit 1; }
+done
 scale=$(sed -n 's/^TESSREL_TEST_TIMEOUT_SCALE:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE=4 >/dev/null
-trap 'cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE="${scale:-1}" >/dev/null' EXIT
+trap 'rm -rf "$stripped"; cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE="${scale:-1}" >/dev/null' EXIT
 # --alignment=16 is glibc's own heap alignment, which the tests hold the pool
 # and arena blocks to: valgrind's default is 8 on 32-bit x86 (the i686 build
 # of 65-linux-i686.sh) and already 16 on x86-64.
 opts="--error-exitcode=1 --fair-sched=yes --alignment=16 --leak-check=full --errors-for-leak-kinds=definite,indirect"
 opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40 --child-silent-after-fork=yes"
+opts+=" $supp"
 # Tests labelled "compiler" run a compiler over the headers and documents,
 # not the library: valgrind has nothing of ours to check there.
 ctest --test-dir "$build" -T memcheck -LE compiler \

@@ -5,8 +5,7 @@ set -euo pipefail
 # CI builds treat warnings as errors (a user's build does not by default).
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 build="$PWD/build/mingw"
-# The prefix and its server first (.ci/lib/wine.sh says why).
-. .ci/lib/wine.sh
-wine_prefix "$build/wineprefix"
+# The suite makes its own Wine prefix in the build folder and serves it (a
+# ctest fixture: tests/wine/prefix.sh), the hang check too.
 cmake --workflow --preset mingw-test
 bash .ci/lib/hangcheck.sh "$build"

@@ -11,14 +11,18 @@ set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root=$PWD
 build="$root/build/mingw32"
-# A 32-bit prefix, with its server (.ci/lib/wine.sh).
-export WINEARCH=win32
-. .ci/lib/wine.sh
-wine_prefix "$build/wineprefix"
+# The suite makes its own 32-bit prefix in the build folder and serves it
+# (a ctest fixture: tests/wine/prefix.sh), the hang check too.
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32 -j"${JOBS:-$(nproc)}"
 ctest --preset mingw32 -j"${JOBS:-$(nproc)}"
 bash .ci/lib/hangcheck.sh "$build"
+
+# The consumers' own tests are not the suite's: the same prefix, with a
+# server started here (.ci/lib/wine.sh).
+export WINEARCH=win32
+. .ci/lib/wine.sh
+wine_prefix "$build/wineprefix"
 
 work="$root/build/consumer-mingw32"
 prefix="$work/prefix"

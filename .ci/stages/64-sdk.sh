@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Windows SDK archives: the workflow presets sdk-win64 and sdk-win32
 # build the DLLs in Release and write tessrel-<version>-win64.zip and
-# -win32.zip with CPack. Each archive must hold the DLLs, both kinds of
+# -win32.zip with CPack. Each archive must unpack into one folder of its
+# own name (tessrel-<version>-win64/), and hold the DLLs, both kinds of
 # import library, the .def, the headers, the CMake package and the docs;
 # then an MSVC-ABI program (tests/msvc) is linked against it and run under
 # Wine, 64-bit and 32-bit.
@@ -18,17 +19,20 @@ for arch in win64 win32; do
   [ -f "$zip" ] || { echo "no $zip"; exit 1; }
   work="$root/build/sdk-$arch/check"
   rm -rf "$work"
-  mkdir -p "$work/sdk"
-  unzip -q "$zip" -d "$work/sdk"
+  mkdir -p "$work/unpacked"
+  unzip -q "$zip" -d "$work/unpacked"
+  top=$(ls -A "$work/unpacked")
+  [ "$top" = "tessrel-$version-$arch" ] || { echo "$zip unpacks into '$top', not one folder tessrel-$version-$arch"; exit 1; }
+  sdk="$work/unpacked/$top"
   for f in bin/tessrel.dll bin/tessrel_check.dll lib/tessrel.lib lib/tessrel_check.lib lib/libtessrel.dll.a \
            lib/libtessrel_check.dll.a lib/tessrel.def include/tessrel.h include/tessrel_check.h \
            lib/cmake/tessrel/tessrelConfig.cmake lib/cmake/tessrel/tessrel-msvc.cmake \
            lib/cmake/tessrel_check/tessrel_checkConfig.cmake \
            share/doc/tessrel/LICENSE share/doc/tessrel/README.md share/doc/tessrel/CHANGELOG.md; do
-    [ -f "$work/sdk/$f" ] || { echo "$zip has no $f"; exit 1; }
+    [ -f "$sdk/$f" ] || { echo "$zip has no $f"; exit 1; }
   done
   # MSVC-style short-import members, one per export (the aliases too).
-  imports=$(llvm-readobj "$work/sdk/lib/tessrel.lib" | grep -c 'Format: COFF-import-file')
+  imports=$(llvm-readobj "$sdk/lib/tessrel.lib" | grep -c 'Format: COFF-import-file')
   exports=$(grep -cE '^ +[A-Za-z]' src/exports/tessrel.def)
   [ "$imports" = "$exports" ] || { echo "tessrel.lib: $imports import members for $exports exports"; exit 1; }
 
@@ -40,7 +44,7 @@ for arch in win64 win32; do
   [ $arch = win64 ] && WINE=$(command -v /usr/lib/wine/wine64 wine64 | head -n 1)
   export WINE
   status=0
-  timeout 120 tests/msvc/run.sh "$work/sdk" $arch "$work/msvc" || status=$?
+  timeout 120 tests/msvc/run.sh "$sdk" $arch "$work/msvc" || status=$?
   # The same program as a CMake consumer of the archive's package: it must
   # be given tessrel.lib (tests/msvc/CMakeLists.txt checks), and runs too.
   if ((status == 0)); then
@@ -48,10 +52,10 @@ for arch in win64 win32; do
     [ $arch = win32 ] && target=i686-pc-windows-msvc mingw=i686-w64-mingw32
     echo "--- find_package(tessrel) for $target"
     cmake -S tests/msvc -B "$work/cmake" -DCMAKE_TOOLCHAIN_FILE="$root/tests/msvc/msvc-toolchain.cmake" \
-          -DTESSREL_MSVC_TARGET=$target -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$work/sdk" \
+          -DTESSREL_MSVC_TARGET=$target -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$sdk" \
           -DTESSREL_LAYOUT_DIR="$work/msvc" -DTESSREL_KERNEL32="/usr/$mingw/lib/libkernel32.a" >"$work/cmake.log" 2>&1 \
       && cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 \
-      && WINEPATH="$work/sdk/bin" timeout 120 "$WINE" "$work/cmake/abi.exe" || { cat "$work/cmake.log"; status=1; }
+      && WINEPATH="$sdk/bin" timeout 120 "$WINE" "$work/cmake/abi.exe" || { cat "$work/cmake.log"; status=1; }
   fi
   wineserver -k >/dev/null 2>&1 || true
   ((status == 0)) || { echo "the MSVC-ABI program failed against $zip"; exit 1; }

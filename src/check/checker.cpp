@@ -21,7 +21,8 @@ namespace plat = tessrel::check::os;
 namespace {
 
 uint64_t g_cookie;      // set under the registry lock by the first creation
-DmiCheck *g_newest;     // the registry, under its lock
+// The registry, oldest first, under its lock.
+tessrel::detail::ListNode g_checkers = {&g_checkers, &g_checkers};
 
 void *ownMalloc(size_t bytes) noexcept { return std::malloc(bytes); }
 
@@ -106,7 +107,9 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
                        uint64_t *sequence) {
     bool found = false;
     plat::registryEnter();
-    for (DmiCheck *o = g_newest; o && !found; o = o->older) {
+    using tessrel::detail::ListNode;
+    for (ListNode *n = ListLast(&g_checkers); n && !found; n = ListPrev(&g_checkers, n)) {
+        auto *o = static_cast<DmiCheck *>(n);
         if (o == self) continue;
         Held held(o);
         if (const Entry *e = o->table.find(address)) {
@@ -127,14 +130,60 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
     return found;
 }
 
+void TESSREL_CALL defaultReport(const DmiCheckReport *r, void *);
+
+// Takes `thread`'s pending double release out into `due` (one entry at most,
+// `nDue` counts). Lock held.
+void takePending(DmiCheck *c, uint64_t thread, Pending *due, uint32_t &nDue) {
+    for (uint32_t i = 0; i < c->pendingCount; ++i) {
+        if (c->pending[i].thread != thread) continue;
+        due[nDue++] = c->pending[i];
+        for (uint32_t j = i + 1; j < c->pendingCount; ++j) c->pending[j - 1] = c->pending[j];
+        --c->pendingCount;
+        return;
+    }
+}
+
+// A release that meets `k`, a block already released: the same release as
+// this thread's pending one when it meets the same block, else a new one
+// (the one it ends, or the oldest when all are taken, is due now). False
+// when it must be reported at once: the default report stops the program
+// at the first meeting. Lock held.
+bool meetAgain(DmiCheck *c, const Kept &k, uint64_t thread, Pending *due, uint32_t &nDue) {
+    if (c->report == defaultReport) return false;
+    for (uint32_t i = 0; i < c->pendingCount; ++i) {
+        if (c->pending[i].thread == thread && c->pending[i].address == k.address) {
+            ++c->pending[i].meetings;
+            return true;
+        }
+    }
+    takePending(c, thread, due, nDue);
+    if (c->pendingCount == kMaxPending) {
+        due[nDue++] = c->pending[0];
+        for (uint32_t j = 1; j < c->pendingCount; ++j) c->pending[j - 1] = c->pending[j];
+        --c->pendingCount;
+    }
+    Pending &p = c->pending[c->pendingCount++];
+    p = Pending{k.address, k.sequence, k.releasedBy, thread, 1, k.size, ""};
+    plat::threadName(p.threadName, sizeof p.threadName);
+    return true;
+}
+
+void reportDue(DmiCheck *c, const Pending *due, uint32_t nDue) {
+    for (uint32_t i = 0; i < nDue; ++i) reportPending(c, due[i]);
+}
+
 void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status) {
     auto *c = static_cast<DmiCheck *>(context);
     const uint64_t thread = plat::threadId();
     uint64_t seq;
     DmiStatus injected = DmiErrNone;
     bool fail;
+    Pending due[1];
+    uint32_t nDue = 0;
     {
         Held held(c);
+        if (c->pendingCount) takePending(c, thread, due, nDue);
         seq = ++c->allocations;
         if (c->sweeping && thread == c->sweepThread) {
             // The operation under test: the sweep's rule, by its own count.
@@ -150,6 +199,7 @@ void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status
         }
         if (fail) ++c->failures;
     }
+    reportDue(c, due, nDue);
     if (fail) {
         if (injected && status) *status = injected;
         return nullptr;
@@ -199,10 +249,25 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
     Kept previous{};
     Kept evicted[8];
     uint32_t nEvicted = 0;
+    Pending due[2];
+    uint32_t nDue = 0;
+    bool deferred = false;
+    const uint64_t thread = plat::threadId();
     {
         Held held(c);
         st = c->releaseStatus;
-        if (Entry *found = c->table.find(block)) {
+        Kept *k = nullptr;
+        Entry *found = c->table.find(block);
+        if (!found) k = findKept(c, block);
+        if (k) {
+            again = true;
+            k->again = true;
+            previous = *k;
+            deferred = meetAgain(c, previous, thread, due, nDue);
+        } else if (c->pendingCount) {
+            takePending(c, thread, due, nDue);
+        }
+        if (found) {
             live = true;
             e = *found;
             broken = inspect(c, e);
@@ -215,18 +280,15 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
                 // Keep it; the oldest kept blocks go back to make room.
                 if (c->keptCount == c->keptLimit) evicted[nEvicted++] = popOldest(c);
                 c->kept[(c->keptFirst + c->keptCount) % c->keptLimit] =
-                    Kept{block, e.sequence, plat::threadId(), e.size, false};
+                    Kept{block, e.sequence, thread, e.size, false};
                 ++c->keptCount;
                 c->keptBytes += e.size;
                 while (c->keptBytes > kQuarantineBytes && c->keptCount > 1 && nEvicted < 8)
                     evicted[nEvicted++] = popOldest(c);
             }
-        } else if (Kept *k = findKept(c, block)) {
-            again = true;
-            k->again = true;
-            previous = *k;
         }
     }
+    reportDue(c, due, nDue);
     for (uint32_t i = 0; i < nEvicted; ++i) giveBack(c, evicted[i]);
     if (live) {
         if (broken) reportBroken(c, broken, e);
@@ -236,21 +298,28 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
         }
         return broken ? broken : st;
     }
-    if (again)
-        return report(c, DmiCheckErrDoubleRelease, block, previous.size, previous.sequence,
-                      "double release of block #%llu (%lu bytes) at %p, first released on thread %llu",
-                      static_cast<unsigned long long>(previous.sequence), static_cast<unsigned long>(previous.size),
-                      block, static_cast<unsigned long long>(previous.releasedBy));
+    if (again) {
+        if (deferred) return DmiCheckErrDoubleRelease;
+        Pending now{block, previous.sequence, previous.releasedBy, thread, 1, previous.size, ""};
+        plat::threadName(now.threadName, sizeof now.threadName);
+        return reportPending(c, now);
+    }
     char known[160];
     uint32_t size = 0;
     uint64_t sequence = 0;
+    // The library's release goes on past a refused block and empties each
+    // record in place: the tree no longer leads to what it held.
+    static const char kLeft[] =
+        "; not released; the release that refused it goes on and empties the records in place, so the tree "
+        "released again through the right descriptor frees its root alone and leaks the rest: release each "
+        "block named here with DmiFree through its own descriptor";
     if (describeElsewhere(c, block, known, sizeof known, &size, &sequence))
         return report(c, DmiCheckErrForeignBlock, block, size, sequence,
-                      "release of %p, which this checker never handed out: it is %s", block, known);
+                      "release of %p, which this checker never handed out: it is %s%s", block, known, kLeft);
     return report(c, DmiCheckErrForeignBlock, block, 0, 0,
                   "release of %p, which this checker never handed out (not a block of any checker: another "
-                  "descriptor's, or no block at all)",
-                  block);
+                  "descriptor's, or no block at all)%s",
+                  block, kLeft);
 }
 
 void TESSREL_CALL defaultReport(const DmiCheckReport *r, void *) {
@@ -265,15 +334,10 @@ namespace tessrel::check::detail {
 
 constinit OwnMalloc g_ownMalloc = ownMalloc;
 
-DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
-                 const char *format, ...) noexcept {
-    char text[400], line[600], threadName[32];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    const uint64_t thread = plat::threadId();
-    plat::threadName(threadName, sizeof threadName);
+// One report of a problem found on `thread`, whose text is made.
+static DmiStatus deliver(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
+                  uint64_t thread, const char *threadName, const char *text) noexcept {
+    char line[800];
     DmiCheckReportFn fn;
     void *context;
     char run[80] = "";
@@ -299,6 +363,47 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
     const DmiCheckReport r{kind, address, size, sequence, thread, threadName, c->name, line};
     fn(&r, context);
     return kind;
+}
+
+DmiStatus reportPending(DmiCheck *c, const Pending &p) noexcept {
+    char text[640];
+    const auto seq = static_cast<unsigned long long>(p.sequence);
+    const auto size = static_cast<unsigned long>(p.size);
+    const auto first = static_cast<unsigned long long>(p.releasedBy);
+    if (p.meetings == 1)
+        std::snprintf(text, sizeof text, "double release of block #%llu (%lu bytes) at %p, first released on thread %llu",
+                      seq, size, p.address, first);
+    else
+        std::snprintf(text, sizeof text,
+                      "double release of the tree rooted at block #%llu (%lu bytes) at %p, first released on thread "
+                      "%llu: the release met the released root %llu times",
+                      seq, size, p.address, first, static_cast<unsigned long long>(p.meetings));
+    return deliver(c, DmiCheckErrDoubleRelease, p.address, p.size, p.sequence, p.thread, p.threadName, text);
+}
+
+DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
+                 const char *format, ...) noexcept {
+    char text[640], threadName[32];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    plat::threadName(threadName, sizeof threadName);
+    return deliver(c, kind, address, size, sequence, plat::threadId(), threadName, text);
+}
+
+void settle(DmiCheck *c, uint64_t thread) noexcept {
+    for (;;) {
+        Pending due[1];
+        uint32_t nDue = 0;
+        {
+            Held held(c);
+            if (!c->pendingCount) return;
+            takePending(c, thread ? thread : c->pending[0].thread, due, nDue);
+        }
+        if (!nDue) return;
+        reportPending(c, due[0]);
+    }
 }
 
 DmiStatus inspect(const DmiCheck *c, const Entry &e) noexcept {
@@ -406,9 +511,7 @@ DmiCheck *DmiCheckCreate(DmiMemDsc *wrapped, const char *name, DmiStatus *status
     c->keptLimit = keep;
     plat::registryEnter();
     if (!g_cookie) g_cookie = plat::processCookie() | 1;
-    c->older = g_newest;
-    if (g_newest) g_newest->newer = c;
-    g_newest = c;
+    ListAddTail(&g_checkers, c);
     plat::registryLeave();
     if (status) *status = DmiErrNone;
     return c;
@@ -416,6 +519,7 @@ DmiCheck *DmiCheckCreate(DmiMemDsc *wrapped, const char *name, DmiStatus *status
 
 DmiStatus DmiCheckDestroy(DmiCheck *c) {
     if (!c) return DmiErrNone;
+    settle(c);
     // Oldest first, one block at a time: it needs no memory of its own, so
     // a refusing heap cannot turn leaks into a clean end.
     DmiStatus result = DmiErrNone;
@@ -430,11 +534,7 @@ DmiStatus DmiCheckDestroy(DmiCheck *c) {
     DmiCheckReleaseAll(c);
 
     plat::registryEnter();
-    if (c->older) c->older->newer = c->newer;
-    if (c->newer)
-        c->newer->older = c->older;
-    else
-        g_newest = c->older;
+    ListRemove(&g_checkers, c);
     plat::registryLeave();
     c->table.destroy();
     std::free(c->kept);
@@ -447,12 +547,14 @@ DmiStatus DmiCheckDestroy(DmiCheck *c) {
 DmiMemDsc *DmiCheckMemDsc(DmiCheck *c) { return &c->dsc; }
 
 void DmiCheckSetReport(DmiCheck *c, DmiCheckReportFn fn, void *context) {
+    settle(c);
     Held held(c);
     c->report = fn ? fn : defaultReport;
     c->reportContext = fn ? context : nullptr;
 }
 
 void DmiCheckSetQuarantine(DmiCheck *c, uint32_t blocks) {
+    settle(c);
     if (blocks > kMaxQuarantine) blocks = kMaxQuarantine;
     auto *ring = blocks ? static_cast<Kept *>(std::calloc(blocks, sizeof(Kept))) : nullptr;
     if (blocks && !ring) return;  // the heap refused: keep the old ring
@@ -475,6 +577,7 @@ void DmiCheckSetQuarantine(DmiCheck *c, uint32_t blocks) {
 }
 
 DmiStatus DmiCheckReleaseAll(DmiCheck *c) {
+    settle(c);
     for (Entry e; oldestLive(c, e);) dropLive(c, e);
     for (;;) {
         Kept k;

@@ -18,6 +18,7 @@
 #include "check/table.h"
 #include "check/os.h"
 #include "tessrel_check.h"
+#include "tessrel_list.hpp"
 
 namespace tessrel::check::detail {
 
@@ -66,6 +67,22 @@ struct Kept {
     bool again;  // released again: that release's own writes are no news
 };
 
+// A double release not reported yet: the meetings, one after another on one
+// thread, of one released block. A tree released twice meets its released
+// root once or many times (the poison leads every pointer back to it); the
+// release is over, and the one report made, at that thread's next call
+// into the checker or at any DmiCheck function (settle()).
+struct Pending {
+    const void *address;
+    uint64_t sequence;
+    uint64_t releasedBy;  // the thread of the first release
+    uint64_t thread;      // the thread of this one
+    uint64_t meetings;
+    uint32_t size;
+    char threadName[32];
+};
+inline constexpr uint32_t kMaxPending = 8;
+
 // One allocation rule (DmiCheckFail...).
 struct Rule {
     enum Mode { None, Nth, From, Every, When } mode = None;
@@ -78,7 +95,8 @@ struct Rule {
 
 }  // namespace tessrel::check::detail
 
-struct DmiCheck {
+// A checker is a node of the list of every checker, under the registry lock.
+struct DmiCheck : tessrel::detail::ListNode {
     DmiMemDsc dsc;  // what DmiCheckMemDsc hands out; context is this
     DmiMemDsc *wrapped;
     tessrel::check::os::Lock *lock;
@@ -93,6 +111,8 @@ struct DmiCheck {
     uint64_t keptBytes;
     uint64_t allocations, failures, releases, problems, liveBytes, peakBytes;
     tessrel::check::detail::Rule rule;
+    tessrel::check::detail::Pending pending[tessrel::check::detail::kMaxPending];  // oldest first
+    uint32_t pendingCount;
     DmiStatus releaseStatus;
     // A sweep in progress on thread sweepThread, which alone it counts and
     // fails: the run (0 counting, k failing the kth, and with sweepRepeat
@@ -103,9 +123,6 @@ struct DmiCheck {
     uint64_t sweepThread;
     uint64_t sweepRun, sweepOf, sweepMade, sweepGot, sweepFailed, sweepProblems;
     DmiStatus sweepStatus, sweepFirst;
-
-    // The list of every checker, under the registry lock.
-    DmiCheck *older, *newer;
 };
 
 namespace tessrel::check::detail {
@@ -129,6 +146,12 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
     __attribute__((format(printf, 6, 7)))
 #endif
     ;
+
+// Report the double releases still pending: those of `thread`, or with 0
+// every one. No lock held.
+void settle(DmiCheck *c, uint64_t thread = 0) noexcept;
+// Report one double release (its text says how many times it met the block).
+DmiStatus reportPending(DmiCheck *c, const Pending &p) noexcept;
 
 // The guards and header of a live block against its entry: DmiErrNone,
 // DmiCheckErrUnderrun or DmiCheckErrOverrun. Lock held.

@@ -48,12 +48,14 @@ void dropLeaks(DmiCheck *c, uint64_t thread, uint64_t after) {
 extern "C" {
 
 void DmiCheckGetCounts(DmiCheck *c, DmiCheckCounts *counts) {
+    settle(c);
     Held held(c);
     *counts = DmiCheckCounts{c->table.count(), c->liveBytes, c->peakBytes, c->allocations,
                              c->failures,      c->releases,  c->problems};
 }
 
 DmiStatus DmiCheckFindBlock(DmiCheck *c, const void *block, DmiCheckBlock *info) {
+    settle(c);
     Held held(c);
     const Entry *e = c->table.find(block);
     if (!e) return DmiCheckErrForeignBlock;
@@ -62,6 +64,7 @@ DmiStatus DmiCheckFindBlock(DmiCheck *c, const void *block, DmiCheckBlock *info)
 }
 
 DmiStatus DmiCheckFirstBlock(DmiCheck *c, DmiCheckBlock *info) {
+    settle(c);
     Held held(c);
     const void *head = c->table.head();
     if (!head) return DmiErrNoMoreBlocks;
@@ -70,6 +73,7 @@ DmiStatus DmiCheckFirstBlock(DmiCheck *c, DmiCheckBlock *info) {
 }
 
 DmiStatus DmiCheckNextBlock(DmiCheck *c, const void *block, DmiCheckBlock *info) {
+    settle(c);
     Held held(c);
     const Entry *e = c->table.find(block);
     if (!e) return DmiCheckErrForeignBlock;
@@ -79,6 +83,7 @@ DmiStatus DmiCheckNextBlock(DmiCheck *c, const void *block, DmiCheckBlock *info)
 }
 
 DmiStatus DmiCheckPrintLeaks(DmiCheck *c, FILE *stream) {
+    settle(c);
     if (!stream) stream = stderr;
     Snapshot live;
     snapshot(c, live);
@@ -106,6 +111,7 @@ DmiStatus DmiCheckPrintLeaks(DmiCheck *c, FILE *stream) {
 }
 
 DmiStatus DmiCheckVerify(DmiCheck *c) {
+    settle(c);
     Snapshot live;
     snapshot(c, live);
     if (live.refused) return DmiErrOutOfMemory;
@@ -131,6 +137,7 @@ DmiStatus DmiCheckSweep(DmiCheck *c, DmiCheckOperationFn op, void *context, DmiS
     DmiStatus countStatus = DmiErrNone;
     uint64_t countGot = 0;
     const uint64_t thread = tessrel::check::os::threadId();
+    settle(c);
     {
         Held held(c);
         c->sweeping = true;
@@ -154,6 +161,7 @@ DmiStatus DmiCheckSweep(DmiCheck *c, DmiCheckOperationFn op, void *context, DmiS
             c->sweepMade = c->sweepGot = c->sweepFailed = 0;
         }
         const DmiStatus st = op(&c->dsc, context);
+        settle(c, thread);  // the run's own double releases, as the run's
         uint64_t made, got, failed;
         {
             Held held(c);

@@ -11,13 +11,15 @@
 #include <cstring>
 
 #include "check/os.h"
+#include "tessrel_list.hpp"
 
 namespace tessrel::check::os {
 
+using tessrel::detail::ListNode;
+
 // Every lock is on a list while it lives, so that fork() can take them all.
-struct Lock {
+struct Lock : ListNode {
     pthread_mutex_t mutex;
-    Lock *prev, *next;
 };
 
 namespace {
@@ -27,8 +29,14 @@ pthread_mutex_t g_registry = PTHREAD_MUTEX_INITIALIZER;
 // registry, then g_locks, then the checkers' locks: no holder of a later one
 // waits for an earlier one.
 pthread_mutex_t g_locks = PTHREAD_MUTEX_INITIALIZER;
-Lock *g_newestLock;
+ListNode g_lockList = {&g_lockList, &g_lockList};  // oldest first
 pthread_once_t g_forkOnce = PTHREAD_ONCE_INIT;
+
+// fn(lock's mutex) for every lock, newest first.
+template <class Fn>
+void eachLock(Fn fn) {
+    for (ListNode *n = ListLast(&g_lockList); n; n = ListPrev(&g_lockList, n)) fn(&static_cast<Lock *>(n)->mutex);
+}
 
 // A child of fork() has one thread: a lock another thread of the parent
 // held would stay held in it for ever (a child's first checked allocation
@@ -38,15 +46,15 @@ pthread_once_t g_forkOnce = PTHREAD_ONCE_INIT;
 void forkPrepare() {
     pthread_mutex_lock(&g_registry);
     pthread_mutex_lock(&g_locks);
-    for (Lock *l = g_newestLock; l; l = l->prev) pthread_mutex_lock(&l->mutex);
+    eachLock(pthread_mutex_lock);
 }
 void forkParent() {
-    for (Lock *l = g_newestLock; l; l = l->prev) pthread_mutex_unlock(&l->mutex);
+    eachLock(pthread_mutex_unlock);
     pthread_mutex_unlock(&g_locks);
     pthread_mutex_unlock(&g_registry);
 }
 void forkChild() {
-    for (Lock *l = g_newestLock; l; l = l->prev) pthread_mutex_init(&l->mutex, nullptr);
+    eachLock([](pthread_mutex_t *m) { pthread_mutex_init(m, nullptr); });
     pthread_mutex_init(&g_locks, nullptr);
     pthread_mutex_init(&g_registry, nullptr);
 }
@@ -65,10 +73,7 @@ Lock *lockCreate() noexcept {
     }
     if (!lock) return nullptr;
     pthread_mutex_lock(&g_locks);
-    lock->prev = g_newestLock;
-    lock->next = nullptr;
-    if (g_newestLock) g_newestLock->next = lock;
-    g_newestLock = lock;
+    ListAddTail(&g_lockList, lock);
     pthread_mutex_unlock(&g_locks);
     return lock;
 }
@@ -76,11 +81,7 @@ Lock *lockCreate() noexcept {
 void lockDestroy(Lock *lock) noexcept {
     if (!lock) return;
     pthread_mutex_lock(&g_locks);
-    if (lock->prev) lock->prev->next = lock->next;
-    if (lock->next)
-        lock->next->prev = lock->prev;
-    else
-        g_newestLock = lock->prev;
+    ListRemove(&g_lockList, lock);
     pthread_mutex_unlock(&g_locks);
     pthread_mutex_destroy(&lock->mutex);
     std::free(lock);

@@ -8,7 +8,7 @@ namespace tessrel::detail {
 
 ListNode *ListCreate() noexcept {
     auto *s = static_cast<ListNode *>(std::malloc(sizeof(ListNode)));
-    if (s) s->next = s->prev = s;
+    if (s) ListInit(s);
     return s;
 }
 

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "internal.h"
+#include "tessrel_fields.hpp"
 
 namespace tessrel::detail {
 
@@ -31,15 +32,6 @@ struct Desc;  // describe.h
 
 template <class T>
 struct Ops;  // the operations of a type; chosen by shape below
-
-template <class M>
-struct MemberOf;
-template <class C, class F>
-struct MemberOf<F C::*> {
-    using Field = F;
-};
-template <auto M>
-using FieldOf = typename MemberOf<decltype(M)>::Field;
 
 // Dup of every type: constructor for the source (makeFor), then fill, then
 // at a failure the type's destructor. A constructor that returns null while
@@ -90,7 +82,7 @@ DmiStatus clearAndRelease(T *rec, H dsc) noexcept {
 
 template <auto M, class T, class H>
 void releaseField(T *rec, H dsc) noexcept {
-    using F = FieldOf<M>;
+    using F = typename Field<M>::Type;
     static_assert(std::is_pointer_v<F> || std::is_class_v<F>, "only owning fields are released");
     if constexpr (std::is_pointer_v<F>)
         Ops<std::remove_pointer_t<F>>::destroy(rec->*M, dsc);
@@ -100,7 +92,7 @@ void releaseField(T *rec, H dsc) noexcept {
 
 template <auto M, class T, class H>
 TESSREL_INLINE DmiStatus copyField(T *dst, const T *src, H dsc) noexcept {
-    using F = FieldOf<M>;
+    using F = typename Field<M>::Type;
     if constexpr (std::is_pointer_v<F>) {
         return Ops<std::remove_pointer_t<F>>::dup(&(dst->*M), src->*M, dsc);
     } else if constexpr (std::is_class_v<F>) {
@@ -157,7 +149,7 @@ struct RecordOps {
 // inline (records), as owned pointers (strings) or as plain numbers.
 template <class L>
 struct ListOps {
-    using E = std::remove_pointer_t<decltype(L::list)>;
+    using E = ListElement<L>;
     static constexpr bool kOwnsElements = !std::is_arithmetic_v<E>;
 
     template <class H>
@@ -280,19 +272,13 @@ private:
 };
 
 template <class T>
-concept CountedList = requires(T t) {
-    t.count;
-    t.list;
-};
-
-template <class T>
-struct Ops : std::conditional_t<CountedList<T>, ListOps<T>, RecordOps<T>> {};
+struct Ops : std::conditional_t<isList<T>, ListOps<T>, RecordOps<T>> {};
 
 // Whether a copy of T may reach the descriptor: copies of numbers (the
 // number lists, the timestamp) never do.
 template <class T>
 constexpr bool copyTouches() noexcept {
-    if constexpr (CountedList<T>)
+    if constexpr (isList<T>)
         return ListOps<T>::kOwnsElements;
     else
         return !std::is_same_v<T, DmiTimestamp>;

@@ -175,7 +175,7 @@ public:
             uint32_t count;
             if (!u32(count)) return false;
             if (count > INT32_MAX) return fail(DmiWireErrRange, at);
-            if (count > left() / minWire<Element<T>>()) return fail(DmiWireErrTruncated, at);
+            if (count > left() / minWire<ListElement<T>>()) return fail(DmiWireErrTruncated, at);
             if (!made(out, Type<T>::make(count, dsc_, &status))) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 field_ = "list";

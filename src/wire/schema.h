@@ -18,10 +18,6 @@ namespace tessrel::detail::wire {
 
 // ------------------------------------------------------------ the types
 
-// The element type of counted list L.
-template <class L>
-using Element = std::remove_pointer_t<decltype(L::list)>;
-
 // Each type's name and the constructor that makes it empty (lists: with
 // `count` zero-filled elements), and its release.
 template <class T>
@@ -100,7 +96,7 @@ constexpr size_t minWire() noexcept {
     } else {
         size_t n = 0;
         forEachMember<T>([&](auto member, const char *) {
-            using F = typename ::tessrel::detail::MemberTraits<decltype(member)>::Type;
+            using F = MemberType<decltype(member)>;
             n += minWire<F>();
         });
         return n;

@@ -41,7 +41,7 @@ private:
             type<DmiTimestamp>();
             unionType();
         } else if constexpr (tessrel::isList<T>) {
-            using E = Element<T>;
+            using E = tessrel::ListElement<T>;
             if constexpr (std::is_pointer_v<E>) {
                 // An array of optional data needs a name for its element.
                 type<std::remove_pointer_t<E>>();
@@ -52,18 +52,16 @@ private:
                 os_ << "typedef " << spelling<E>() << " " << name << "<>;\n";
             }
         } else {
-            tessrel::forEachMember<T>([&](auto member, const char *) { depend<FieldType<decltype(member)>>(); });
+            tessrel::forEachMember<T>(
+                [&](auto member, const char *) { depend<tessrel::MemberType<decltype(member)>>(); });
             os_ << "struct " << name << " {\n";
             tessrel::forEachMember<T>([&](auto member, const char *field) {
-                using F = FieldType<decltype(member)>;
+                using F = tessrel::MemberType<decltype(member)>;
                 os_ << "    " << spelling<F>() << (std::is_pointer_v<F> ? " *" : " ") << field << ";\n";
             });
             os_ << "};\n";
         }
     }
-
-    template <class M>
-    using FieldType = typename tessrel::detail::MemberTraits<M>::Type;
 
     // The type a field or element names, printed first.
     template <class F>

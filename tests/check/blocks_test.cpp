@@ -294,6 +294,8 @@ TEST(CheckRelease, DoubleReleaseNamesTheBlock) {
     unsigned char *p = alloc(chk, 40);
     EXPECT_EQ(DmiFree(p, chk), DmiErrNone);
     EXPECT_EQ(DmiFree(p, chk), DmiCheckErrDoubleRelease);
+    // Reported once that release is over: here when the checker is asked.
+    EXPECT_EQ(chk.counts().problems, 1u);
     ASSERT_EQ(chk.reports().size(), 1u);
     const auto &r = chk.reports()[0];
     EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease);

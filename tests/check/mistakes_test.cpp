@@ -62,6 +62,48 @@ TEST(CheckMistakes, DefaultsStringReleasedThroughThePool) {
     EXPECT_EQ(byDefault.kinds(), (std::vector<DmiStatus>{DmiCheckErrLeak, DmiCheckErrLeak}));
 }
 
+// A tree released through a checker that did not make it: every block is
+// refused and named, and each report says what the refused release left:
+// the records emptied in place, so the tree's second release through the
+// right descriptor frees its root alone and leaks the rest. What the
+// reports say to do (release each named block through its own descriptor)
+// leaves nothing behind.
+TEST(CheckMistakes, ARefusedReleaseSaysWhatItLeft) {
+    Captured right(nullptr, "right"), wrong(nullptr, "wrong");
+    DmiRowData *row = DmiNewRowData(right, nullptr);
+    ASSERT_NE(row, nullptr);
+    row->className = DmiNewString("Disk", right, nullptr);
+    row->values = DmiNewAttributeValues(1, right, nullptr);
+    ASSERT_TRUE(row->className && row->values);
+    const uint64_t blocks = right.counts().liveBlocks;
+
+    EXPECT_EQ(DmiFreeRowData(row, wrong), DmiCheckErrForeignBlock);  // the mistake
+    ASSERT_EQ(wrong.reports().size(), blocks);
+    for (const auto &r : wrong.reports()) {
+        EXPECT_EQ(r.kind, DmiCheckErrForeignBlock);
+        EXPECT_TRUE(contains(r.message, "of checker \"right\"")) << r.message;
+        EXPECT_TRUE(contains(r.message, "not released; the release that refused it goes on and empties the records "
+                                        "in place"))
+            << r.message;
+        EXPECT_TRUE(contains(r.message, "release each block named here with DmiFree through its own descriptor"))
+            << r.message;
+    }
+    EXPECT_EQ(row->className, nullptr) << "emptied in place, as the release rules say";
+    EXPECT_EQ(row->values, nullptr);
+    EXPECT_EQ(right.counts().liveBlocks, blocks) << "nothing was released";
+
+    // The tree released again through the right descriptor: its root alone.
+    EXPECT_EQ(DmiFreeRowData(row, right), DmiErrNone);
+    EXPECT_EQ(right.counts().liveBlocks, blocks - 1) << "the rest would leak";
+    for (const auto &r : wrong.reports()) {
+        if (r.address != row) {
+            EXPECT_EQ(DmiFree(const_cast<void *>(r.address), right), DmiErrNone);
+        }
+    }
+    EXPECT_EQ(right.destroy(), DmiErrNone);
+    EXPECT_TRUE(right.reports().empty()) << right.reports()[0].message;
+}
+
 // The same string, the row dropped with its pool: the pool's blocks go, the
 // default's string is left, and the default's checker names it.
 TEST(CheckMistakes, DefaultsStringLeftWhenThePoolGoes) {
@@ -144,12 +186,36 @@ TEST(CheckMistakes, CopyIntoATooSmallList) {
     DmiFreeStringList(src, DmiGetSysMemDsc(nullptr));
 }
 
+// Counts the releases passed through it to another descriptor: how many
+// times a release of a tree called its descriptor.
+class CountedReleases {
+public:
+    explicit CountedReleases(DmiMemDsc *to) : to_(to) { dsc_ = DmiMemDsc{allocate, release, nullptr, this}; }
+    operator DmiMemDsc *() { return &dsc_; }
+    uint64_t releases = 0;
+
+private:
+    static void *TESSREL_CALL allocate(uint32_t size, void *context, DmiStatus *status) {
+        auto *self = static_cast<CountedReleases *>(context);
+        return self->to_->allocate(size, self->to_->context, status);
+    }
+    static DmiStatus TESSREL_CALL release(void *block, void *context) {
+        auto *self = static_cast<CountedReleases *>(context);
+        ++self->releases;
+        return self->to_->release(block, self->to_->context);
+    }
+    DmiMemDsc *to_;
+    DmiMemDsc dsc_;
+};
+
 // A tree released twice: the second release reads the released records.
-// Their poison leads every pointer back to the released block and every
-// count to 0, so the checker meets the record again and names it; nothing
+// Their poison leads every pointer back to the released root and every
+// count to 0, so the checker meets the root again, once or many times, and
+// makes one report of it when the release is over (at the thread's next
+// call): the root named, and how many times the release met it. Nothing
 // crashes. The writes of the second release (its clears) are not reported
 // again when the block leaves the quarantine.
-TEST(CheckMistakes, ATreeReleasedTwice) {
+TEST(CheckMistakes, ATreeReleasedTwiceIsOneReport) {
     struct Case {
         const char *name;
         std::function<void *(DmiMemDsc *)> make;
@@ -188,30 +254,56 @@ TEST(CheckMistakes, ATreeReleasedTwice) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Captured chk(nullptr, "twice");
-        void *tree = c.make(chk);
+        CountedReleases counted(chk);
+        void *tree = c.make(counted);
         ASSERT_NE(tree, nullptr);
         DmiCheckBlock record;
         ASSERT_EQ(DmiCheckFindBlock(chk.check(), tree, &record), DmiErrNone);
-        EXPECT_EQ(c.release(tree, chk), DmiErrNone);
+        EXPECT_EQ(c.release(tree, counted), DmiErrNone);
         EXPECT_TRUE(chk.reports().empty());
-        c.release(tree, chk);  // the mistake
-        ASSERT_FALSE(chk.reports().empty());
-        const auto &first = chk.reports()[0];
-        EXPECT_EQ(first.kind, DmiCheckErrDoubleRelease);
-        EXPECT_EQ(first.address, tree);
-        EXPECT_EQ(first.sequence, record.sequence);
-        EXPECT_EQ(first.size, c.size);
-        EXPECT_TRUE(contains(first.message, "double release of block #" + std::to_string(record.sequence) + " (" +
-                                                std::to_string(c.size) + " bytes) at "))
-            << first.message;
-        for (const auto &r : chk.reports()) {
-            EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease) << r.message;
-            EXPECT_EQ(r.address, tree) << r.message;
+        counted.releases = 0;
+        c.release(tree, counted);  // the mistake
+        const uint64_t met = counted.releases;
+        EXPECT_GE(met, 1u);
+        void *next = DmiAlloc(8, chk, nullptr);  // the thread's next call: the release is over
+        ASSERT_EQ(chk.reports().size(), 1u) << chk.reports().back().message;
+        const auto &r = chk.reports()[0];
+        EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease);
+        EXPECT_EQ(r.address, tree);
+        EXPECT_EQ(r.sequence, record.sequence);
+        EXPECT_EQ(r.size, c.size);
+        const std::string block =
+            "block #" + std::to_string(record.sequence) + " (" + std::to_string(c.size) + " bytes) at ";
+        EXPECT_TRUE(contains(r.message, met == 1 ? "double release of " + block
+                                                 : "double release of the tree rooted at " + block))
+            << r.message;
+        if (met > 1) {
+            EXPECT_TRUE(contains(r.message, "the release met the released root " + std::to_string(met) + " times"))
+                << r.message;
         }
-        const size_t reported = chk.reports().size();
+        EXPECT_EQ(chk.counts().problems, 1u);
+        DmiFree(next, chk);
         EXPECT_EQ(chk.destroy(), DmiErrNone);
-        EXPECT_EQ(chk.reports().size(), reported) << chk.reports().back().message;
+        EXPECT_EQ(chk.reports().size(), 1u) << chk.reports().back().message;
     }
+}
+
+// Two blocks released twice each, one after the other: two mistakes, two
+// reports, each at once when the other's release begins or the checker is
+// asked.
+TEST(CheckMistakes, TwoBlocksReleasedTwiceAreTwoReports) {
+    Captured chk;
+    void *a = DmiAlloc(8, chk, nullptr), *b = DmiAlloc(16, chk, nullptr);
+    DmiFree(a, chk);
+    DmiFree(b, chk);
+    EXPECT_EQ(DmiFree(a, chk), DmiCheckErrDoubleRelease);
+    EXPECT_EQ(DmiFree(b, chk), DmiCheckErrDoubleRelease);
+    ASSERT_EQ(chk.reports().size(), 1u) << "a's, when b's release began";
+    EXPECT_EQ(chk.reports()[0].address, a);
+    EXPECT_EQ(chk.counts().problems, 2u);
+    ASSERT_EQ(chk.reports().size(), 2u);
+    EXPECT_EQ(chk.reports()[1].address, b);
+    for (const auto &r : chk.reports()) EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease) << r.message;
 }
 
 // ---------------------------------------------------- no false report
@@ -228,7 +320,7 @@ void roundTrip(DmiMemDsc *dsc) {
     ASSERT_EQ(tessrel::Record<T>::dup(&dup, src, dsc), DmiErrNone);
     expectDeepEqual(src, dup);
     uint32_t count = 0;
-    if constexpr (CountedList<T>) count = src->count;
+    if constexpr (tessrel::isList<T>) count = src->count;
     T *copy = tessrel::test::makeRecord<T>(count, dsc, nullptr);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(tessrel::Record<T>::copy(copy, src, dsc), DmiErrNone);

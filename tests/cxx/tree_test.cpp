@@ -38,14 +38,14 @@ TYPED_TEST(EveryTree, DuplicateIsEqualAndPrintsTheSame) {
 
     std::ostringstream byValue;
     byValue << *tree;
-    EXPECT_EQ(byValue.str(), tessrel::to_string(tree));
+    EXPECT_EQ(byValue.str() + "\n", tessrel::to_string(tree)) << "to_string ends the text with a newline";
 
     const TypeParam *none = nullptr;
     EXPECT_TRUE(tessrel::equal(none, none));
     EXPECT_FALSE(tessrel::equal(tree.get(), none));
     EXPECT_EQ(tessrel::describeDifference(tree.get(), none),
               std::string(tessrel::Record<TypeParam>::name) + ": second is null");
-    EXPECT_EQ(tessrel::to_string(none), "null");
+    EXPECT_EQ(tessrel::to_string(none), "null\n");
 }
 
 // A row of every leaf kind, on the heap.
@@ -70,9 +70,10 @@ tessrel::Handle<DmiRowData> row() {
     return r;
 }
 
-// Each change of meaning is a difference, found at its path; changes that
-// mean nothing (the bytes behind a 32-bit number, the value area of a type
-// without a value, the body of a string of size 0) are not.
+// Each change of meaning is a difference, found at its path with both
+// values as print() shows them; changes that mean nothing (the bytes behind
+// a 32-bit number, the value area of a type without a value, the body of a
+// string of size 0) are not.
 TEST(Equal, FindsEveryDifferenceOfMeaningAndNoOther) {
     struct Case {
         const char *what;
@@ -88,7 +89,7 @@ TEST(Equal, FindsEveryDifferenceOfMeaningAndNoOther) {
              r.className = nullptr;
          },
          "DmiRowData.className: second is null"},
-        {"a string's bytes", [](DmiRowData &r) { r.className->body[0] = 'v'; }, "DmiRowData.className: body bytes"},
+        {"a string's bytes", [](DmiRowData &r) { r.className->body[0] = 'v'; }, "DmiRowData.className: body bytes \"Vendor|Disk|1.0\" != \"vendor|Disk|1.0\""},
         {"a string's size", [](DmiRowData &r) { --r.className->size; }, "DmiRowData.className: size 16 != 15"},
         {"a list's count",
          [](DmiRowData &r) {
@@ -109,13 +110,14 @@ TEST(Equal, FindsEveryDifferenceOfMeaningAndNoOther) {
         {"a type without a name", [](DmiRowData &r) { r.values->list[1].data.type = 12; },
          "DmiRowData.values[1].data: type DMI_TYPE_INTEGER != 12"},
         {"a 32-bit value", [](DmiRowData &r) { r.values->list[1].data.value.integer = 3; },
-         "DmiRowData.values[1].data: 32-bit value"},
+         "DmiRowData.values[1].data: 32-bit value -3 != 3"},
         {"a 64-bit value's high half", [](DmiRowData &r) { r.values->list[2].data.value.counter64 += 1ull << 40; },
-         "DmiRowData.values[2].data: 64-bit value"},
+         "DmiRowData.values[2].data: 64-bit value 8589934592 != 1108101562368"},
         {"an owned text", [](DmiRowData &r) { r.values->list[0].data.value.string->body[2] = 'b'; },
-         "DmiRowData.values[0].data.value: body bytes"},
+         "DmiRowData.values[0].data.value: body bytes \"sda\" != \"sdb\""},
         {"an owned date", [](DmiRowData &r) { r.values->list[4].data.value.date->text[27] = 'x'; },
-         "DmiRowData.values[4].data.value: timestamp bytes"},
+         "DmiRowData.values[4].data.value: timestamp bytes \"20261223215800.000000+000\" != bytes[28] 32 30 32 36 31 32 32 "
+         "33 32 31 35 38 30 30 2e 30 30 30 30 30 30 2b 30 30 30 00 00 78"},
         {"the bytes behind a 32-bit number", [](DmiRowData &r) { r.values->list[1].data.value.bytes[7] = 0x55; },
          ""},
     };
@@ -173,7 +175,7 @@ TEST(Print, RowInFull) {
         "  }\n"
         "}";
     auto r = row();
-    EXPECT_EQ(tessrel::to_string(r), expected);
+    EXPECT_EQ(tessrel::to_string(r), std::string(expected) + "\n") << "to_string ends with a newline";
     std::ostringstream os;
     os << r;
     EXPECT_EQ(os.str(), expected);
@@ -199,18 +201,18 @@ TEST(Print, StringForms) {
     for (const Case &c : cases) {
         auto s = tessrel::newOctetString(uint32_t(c.bytes.size()), c.bytes.data());
         ASSERT_TRUE(s.handle);
-        EXPECT_EQ(tessrel::to_string(s.handle), c.printed);
+        EXPECT_EQ(tessrel::to_string(s.handle), std::string(c.printed) + "\n");
     }
 
     DmiDataUnion u{};
     u.type = 0xFFFFFFFFu;
-    EXPECT_EQ(tessrel::to_string(&u), "type 4294967295");
+    EXPECT_EQ(tessrel::to_string(&u), "type 4294967295\n");
     u.type = DMI_TYPE_STRING;
-    EXPECT_EQ(tessrel::to_string(&u), "string null");
+    EXPECT_EQ(tessrel::to_string(&u), "string null\n");
     DmiTimestamp ts{};
     std::memcpy(ts.text, "2026\0" "1223", 9);
     EXPECT_EQ(tessrel::to_string(&ts),
-              "bytes[28] 32 30 32 36 00 31 32 32 33 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+              "bytes[28] 32 30 32 36 00 31 32 32 33 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
 }
 
 }  // namespace

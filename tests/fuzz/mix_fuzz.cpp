@@ -48,7 +48,7 @@ struct Typed {
     static uint64_t dupBlocks(const void *t) { return tessrel::trees::dupBlocks(*static_cast<const T *>(t)); }
     static DmiStatus dup(void **out, const void *src, DmiMemDsc *d) {
         T *r = nullptr;
-        const DmiStatus st = Api<T>::dup(&r, static_cast<const T *>(src), d);
+        const DmiStatus st = Record<T>::dup(&r, static_cast<const T *>(src), d);
         *out = r;
         return st;
     }
@@ -56,11 +56,11 @@ struct Typed {
         const T &from = *static_cast<const T *>(src);
         *out = nullptr;
         DmiStatus st = 1;
-        T *dst = Api<T>::empty(from, d, &st);
+        T *dst = makeLike<T>(from, d, &st);
         if (!dst) return st;
-        st = Api<T>::copy(dst, &from, d);
+        st = Record<T>::copy(dst, &from, d);
         if (st != DmiErrNone) {
-            Api<T>::free(dst, d);
+            Record<T>::release(dst, d);
             return st;
         }
         *out = dst;
@@ -75,13 +75,13 @@ struct Typed {
     static bool copyMatches(const void *src, const void *copy) {
         return faithful(*static_cast<const T *>(src), *static_cast<const T *>(copy));
     }
-    static DmiStatus free(void *t, DmiMemDsc *d) { return Api<T>::free(static_cast<T *>(t), d); }
+    static DmiStatus free(void *t, DmiMemDsc *d) { return Record<T>::release(static_cast<T *>(t), d); }
 };
 
 #define MIX_TYPE(Name) MIX_TYPE_OF(Dmi##Name)
 #define MIX_TYPE_OF(T)                                                                                        \
     TypeOps{Typed<T>::decode,     Typed<T>::discard,     Typed<T>::dupBlocks, Typed<T>::dup, Typed<T>::copy, \
-            Typed<T>::dupMatches, Typed<T>::copyMatches, Typed<T>::free,      Api<T>::reportsRelease},
+            Typed<T>::dupMatches, Typed<T>::copyMatches, Typed<T>::free,      freeReportsRelease<T>},
 const TypeOps kTypes[] = {TREES_EACH_TYPE(MIX_TYPE)};
 #undef MIX_TYPE_OF
 #undef MIX_TYPE

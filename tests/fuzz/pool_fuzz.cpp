@@ -55,14 +55,14 @@ void treeThroughPool(Source &s, DmiMemDsc *pd, bool keep) {
     T *src = root<T>(s);
     const size_t before = poolLength(pd->context);
     T *dup = nullptr;
-    FUZZ_CHECK(Api<T>::dup(&dup, src, pd) == DmiErrNone);
+    FUZZ_CHECK(Record<T>::dup(&dup, src, pd) == DmiErrNone);
     FUZZ_CHECK(poolLength(pd->context) == before + dupBlocks(*src));
     if constexpr (std::is_same_v<T, DmiNodeAddress>)
         FUZZ_CHECK(rebuiltAddress(*src, *dup));
     else
         FUZZ_CHECK(faithful(*src, *dup));
     if (!keep) {
-        FUZZ_CHECK(Api<T>::free(dup, pd) == DmiErrNone);
+        FUZZ_CHECK(Record<T>::release(dup, pd) == DmiErrNone);
         FUZZ_CHECK(poolLength(pd->context) == before);
     }
     destroy(src);

@@ -10,7 +10,7 @@
 // copies is independent of what it builds. `faithful` holds a copy or
 // duplicate against its source byte for byte and checks that they share no
 // block; `dupBlocks` is the exact number of allocations a successful
-// duplicate makes. Api<T> names the library's functions of each type.
+// duplicate makes.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "types/records.h"
+#include "support/record_api.h"
 #include "tessrel.h"
 #include "tessrel_fields.hpp"
 
@@ -112,17 +112,6 @@ T *block(Source &s) {
     (void)s.spend();
     return static_cast<T *>(std::calloc(1, sizeof(T)));
 }
-
-template <class T>
-struct IsList : std::false_type {};
-#define TREES_LIST(L) \
-    template <>       \
-    struct IsList<Dmi##L> : std::true_type {};
-TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TREES_LIST, TREES_LIST, TESSREL_NO_TYPE)
-#undef TREES_LIST
-
-template <class L>
-using Elem = std::remove_pointer_t<decltype(L::list)>;
 
 template <class T>
 void fill(Source &s, T &rec);
@@ -235,7 +224,7 @@ inline void fill(Source &s, DmiNodeAddress &r) {
 
 template <class L>
 void fillList(Source &s, L &l) {
-    using E = Elem<L>;
+    using E = ListElement<L>;
     l.count = s.count();
     // A zero count still gets an array, as the library's lists have.
     l.list = static_cast<E *>(std::calloc(l.count ? l.count : 1, sizeof(E)));
@@ -254,7 +243,7 @@ void fillList(Source &s, L &l) {
 template <class T>
 T *root(Source &s) {
     T *rec = block<T>(s);
-    if constexpr (IsList<T>::value)
+    if constexpr (isList<T>)
         fillList(s, *rec);
     else
         fill(s, *rec);
@@ -333,8 +322,8 @@ inline void clearOwned(DmiNodeAddress &r) {
 template <class T>
 void destroy(T *rec) {
     if (!rec) return;
-    if constexpr (IsList<T>::value) {
-        using E = Elem<T>;
+    if constexpr (isList<T>) {
+        using E = ListElement<T>;
         for (uint32_t i = 0; i < rec->count; ++i) {
             if constexpr (std::is_pointer_v<E>)
                 destroy(rec->list[i]);
@@ -445,7 +434,7 @@ inline bool faithful(const DmiNodeAddress &s, const DmiNodeAddress &d) {
 
 template <class L>
 bool faithfulList(const L &s, const L &d) {
-    using E = Elem<L>;
+    using E = ListElement<L>;
     // A zero-byte array may share its address with another block (a pool
     // hands out the end of its header), so only arrays with elements must
     // differ from the source's.
@@ -532,7 +521,7 @@ inline uint64_t blocks(const DmiNodeAddress &r) {
 }
 template <class L>
 uint64_t listBlocks(const L &l) {
-    using E = Elem<L>;
+    using E = ListElement<L>;
     uint64_t n = 1;  // the array
     for (uint32_t i = 0; i < l.count; ++i) {
         if constexpr (std::is_pointer_v<E>)
@@ -577,7 +566,7 @@ bool emptied(const T &dst, const T &src) {
 // element empty. Attribute values keep their ids: those copied before the
 // failure and the failing one hold the source's, the rest are still zero.
 template <class L>
-bool emptiedList(const L &dst, const L &src, const Elem<L> *array) {
+bool emptiedList(const L &dst, const L &src, const ListElement<L> *array) {
     if (dst.count != src.count || dst.list != array) return false;
     bool reached = true;
     for (uint32_t i = 0; i < dst.count; ++i) {
@@ -598,71 +587,14 @@ bool emptiedList(const L &dst, const L &src, const Elem<L> *array) {
 
 // ---------------------------------------------------- the library's API
 
-enum class Shape { Leaf, Fixed, List, NumberList };
-
-template <class T>
-struct Api;
-
-#define TREES_API(T, S, freeReports)                                               \
-    template <>                                                                    \
-    struct Api<Dmi##T> {                                                           \
-        static constexpr Shape shape = S;                                          \
-        static constexpr const char *name = #T;                                    \
-        /* whether DmiFree... reports the release of the record's own block */    \
-        static constexpr bool reportsRelease = freeReports;                        \
-        static DmiStatus free(Dmi##T *r, DmiMemDsc *d) { return DmiFree##T(r, d); } \
-        static DmiStatus copy(Dmi##T *dst, const Dmi##T *src, DmiMemDsc *d) {      \
-            return DmiCopy##T(dst, src, d);                                        \
-        }                                                                          \
-        static DmiStatus dup(Dmi##T **r, const Dmi##T *src, DmiMemDsc *d) {        \
-            return DmiDup##T(r, src, d);                                           \
-        }                                                                          \
-        static DmiStatus clear(Dmi##T *r, DmiMemDsc *d);                           \
-        static Dmi##T *empty(const Dmi##T &src, DmiMemDsc *d, DmiStatus *st);      \
-    };
-
-#define TREES_FIXED(T)                                                                         \
-    TREES_API(T, Shape::Fixed, true)                                                           \
-    inline DmiStatus Api<Dmi##T>::clear(Dmi##T *r, DmiMemDsc *d) { return DmiClear##T(r, d); } \
-    inline Dmi##T *Api<Dmi##T>::empty(const Dmi##T &, DmiMemDsc *d, DmiStatus *st) { return DmiNew##T(d, st); }
-#define TREES_LISTAPI(T, S, reports)                                                           \
-    TREES_API(T, S, reports)                                                                   \
-    inline Dmi##T *Api<Dmi##T>::empty(const Dmi##T &src, DmiMemDsc *d, DmiStatus *st) {        \
-        return DmiNew##T(src.count, d, st);                                                    \
-    }
-#define TREES_OWNING_LIST(T)     \
-    TREES_LISTAPI(T, Shape::List, false) \
-    inline DmiStatus Api<Dmi##T>::clear(Dmi##T *r, DmiMemDsc *d) { return DmiClear##T(r, d); }
-#define TREES_NUMBER_LIST(T)           \
-    TREES_LISTAPI(T, Shape::NumberList, true) \
-    inline DmiStatus Api<Dmi##T>::clear(Dmi##T *, DmiMemDsc *) { return DmiErrNone; }
-
-TREES_API(Timestamp, Shape::Leaf, true)
-inline DmiStatus Api<DmiTimestamp>::clear(DmiTimestamp *, DmiMemDsc *) { return DmiErrNone; }
-inline DmiTimestamp *Api<DmiTimestamp>::empty(const DmiTimestamp &, DmiMemDsc *d, DmiStatus *st) {
-    return DmiNewTimestamp(d, st);
-}
-TREES_API(String, Shape::Leaf, true)
-inline DmiStatus Api<DmiString>::clear(DmiString *r, DmiMemDsc *d) { return DmiClearString(r, d); }
-inline DmiString *Api<DmiString>::empty(const DmiString &, DmiMemDsc *d, DmiStatus *st) {
-    return DmiNewString(nullptr, d, st);
-}
-TREES_API(DataUnion, Shape::Leaf, true)
-inline DmiStatus Api<DmiDataUnion>::clear(DmiDataUnion *r, DmiMemDsc *d) { return DmiClearDataUnion(r, d); }
-inline DmiDataUnion *Api<DmiDataUnion>::empty(const DmiDataUnion &, DmiMemDsc *d, DmiStatus *st) {
-    return DmiNewDataUnion(d, st);
-}
-TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TREES_FIXED, TREES_NUMBER_LIST, TREES_OWNING_LIST, TESSREL_NO_TYPE)
-TREES_API(NodeAddress, Shape::Fixed, true)
-inline DmiStatus Api<DmiNodeAddress>::clear(DmiNodeAddress *r, DmiMemDsc *d) { return DmiClearNodeAddress(r, d); }
-inline DmiNodeAddress *Api<DmiNodeAddress>::empty(const DmiNodeAddress &, DmiMemDsc *d, DmiStatus *st) {
-    return DmiNewNodeAddress(nullptr, nullptr, nullptr, d, st);
-}
-#undef TREES_API
-#undef TREES_FIXED
-#undef TREES_LISTAPI
-#undef TREES_OWNING_LIST
-#undef TREES_NUMBER_LIST
+// tessrel::Record<T> names each type's exports; support/record_api.h adds
+// the hidden clears, an empty record of a source's shape and whether a
+// destructor reports its record's own release.
+using tessrel::Record;
+using tessrel::test::clearRecord;
+using tessrel::test::freeReportsRelease;
+using tessrel::test::hasClear;
+using tessrel::test::makeLike;
 
 // Every type with a DmiDup..., in export order: X(Name), the type being
 // Dmi##Name.

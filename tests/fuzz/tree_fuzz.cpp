@@ -43,7 +43,7 @@ void duplicate(const T &src, const Plan &plan) {
     rec.failAt(plan.dupFail);
     const uint64_t n = dupBlocks(src);
     T *result = reinterpret_cast<T *>(&rec);  // must be overwritten on every path
-    const DmiStatus st = Api<T>::dup(&result, &src, rec.dsc());
+    const DmiStatus st = Record<T>::dup(&result, &src, rec.dsc());
     if (plan.dupFail && plan.dupFail <= n) {
         expectFailure(rec, st, plan.dupFail);
         FUZZ_CHECK(result == nullptr);
@@ -55,8 +55,8 @@ void duplicate(const T &src, const Plan &plan) {
             FUZZ_CHECK(rebuiltAddress(src, *result));
         else
             FUZZ_CHECK(faithful(src, *result));
-        const DmiStatus freed = Api<T>::free(result, rec.dsc());
-        FUZZ_CHECK(freed == (plan.releaseFails && Api<T>::reportsRelease ? kReleaseFails : DmiErrNone));
+        const DmiStatus freed = Record<T>::release(result, rec.dsc());
+        FUZZ_CHECK(freed == (plan.releaseFails && freeReportsRelease<T> ? kReleaseFails : DmiErrNone));
     }
     expectClean(rec);
 }
@@ -65,34 +65,34 @@ template <class T>
 void copy(const T &src, const Plan &plan) {
     DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
     DmiStatus st = 1;
-    T *dst = Api<T>::empty(src, sys, &st);
+    T *dst = makeLike<T>(src, sys, &st);
     FUZZ_CHECK(dst && st == DmiErrNone);
     const void *array = nullptr;
-    if constexpr (IsList<T>::value) array = dst->list;
+    if constexpr (tessrel::isList<T>) array = dst->list;
 
     FuzzDsc rec;
     if (plan.releaseFails) rec.releaseReports(kReleaseFails);
     rec.failAt(plan.copyFail);
     // A list copy fills the array it is given; a record copy makes every
     // block below the record.
-    const uint64_t n = blocks(src) - (IsList<T>::value ? 1 : 0);
-    st = Api<T>::copy(dst, &src, rec.dsc());
+    const uint64_t n = blocks(src) - (tessrel::isList<T> ? 1 : 0);
+    st = Record<T>::copy(dst, &src, rec.dsc());
     if (plan.copyFail && plan.copyFail <= n) {
         expectFailure(rec, st, plan.copyFail);
-        if constexpr (IsList<T>::value)
-            FUZZ_CHECK(emptiedList(*dst, src, static_cast<const Elem<T> *>(array)));
+        if constexpr (tessrel::isList<T>)
+            FUZZ_CHECK(emptiedList(*dst, src, static_cast<const tessrel::ListElement<T> *>(array)));
         else
             FUZZ_CHECK(emptied(*dst, src));
     } else {
         FUZZ_CHECK(st == DmiErrNone);
         FUZZ_CHECK(rec.allocations() == n && rec.errors().empty());
         FUZZ_CHECK(faithful(src, *dst));
-        if constexpr (IsList<T>::value) FUZZ_CHECK(dst->list == array);
-        Api<T>::clear(dst, rec.dsc());
+        if constexpr (tessrel::isList<T>) FUZZ_CHECK(dst->list == array);
+        if constexpr (hasClear<T>) clearRecord(dst, rec.dsc());
     }
     expectClean(rec);
     // Whatever the copy made is gone: the rest goes back to the heap.
-    FUZZ_CHECK(Api<T>::free(dst, sys) == DmiErrNone);
+    FUZZ_CHECK(Record<T>::release(dst, sys) == DmiErrNone);
 }
 
 template <class T>
@@ -134,7 +134,7 @@ void constructors(Source &s, const Plan &plan) {
             FUZZ_CHECK(st == DmiErrNone && made && rec.allocations() == n);
             check(*made);
             using T = std::remove_pointer_t<decltype(made)>;
-            Api<T>::free(made, rec.dsc());
+            Record<T>::release(made, rec.dsc());
         }
         expectClean(rec);
     };

@@ -20,7 +20,7 @@ from pathlib import Path
 # Layer -> what its files may include: layers, or single files.
 RULES = {
     "include": {"include"},
-    "list": {"list"},
+    "list": {"list", "include/tessrel_list.hpp"},
     "platform": {"platform", "list"},
     "memory": {"memory", "platform", "list", "include"},
     "types": {"types", "src/internal.h", "include"},

@@ -112,6 +112,50 @@ TEST_F(ListTest, RemoveFromAnywhere) {
     }
 }
 
+// A moving node takes a member's place, wherever it stands; the member
+// leaves with null links.
+TEST_F(ListTest, ReplaceTakesTheMembersPlace) {
+    struct Case {
+        const char *what;
+        size_t members;   // x, y, z taken in that order
+        size_t replaced;  // index of the node that q replaces
+    };
+    for (const Case &c : {Case{"only", 1, 0}, Case{"first", 3, 0}, Case{"middle", 3, 1}, Case{"last", 3, 2}}) {
+        SCOPED_TRACE(c.what);
+        ListNode l, nodes[3]{}, moved{};
+        ListInit(&l);  // a sentinel in place, as the C++ handles keep theirs
+        ASSERT_TRUE(Ring(&l, {}));
+        Nodes members;
+        for (size_t i = 0; i < c.members; ++i) {
+            ListAddTail(&l, &nodes[i]);
+            members.push_back(&nodes[i]);
+        }
+        ListReplace(&l, members[c.replaced], &moved);
+        EXPECT_TRUE(Unlinked(nodes[c.replaced]));
+        members[c.replaced] = &moved;
+        EXPECT_TRUE(Ring(&l, members));
+    }
+}
+
+// Every member of one list moves behind the last of another, in order; the
+// one left behind is empty. An empty one moves nothing.
+TEST_F(ListTest, SpliceTailMovesAWholeList) {
+    ListNode from;
+    ListInit(&from);
+    ListAddTail(s, &x);
+    ListSpliceTail(s, &from);
+    EXPECT_TRUE(Ring(s, {&x}));
+    EXPECT_TRUE(Ring(&from, {}));
+    ListAddTail(&from, &y);
+    ListAddTail(&from, &z);
+    ListSpliceTail(s, &from);
+    EXPECT_TRUE(Ring(s, {&x, &y, &z}));
+    EXPECT_TRUE(Ring(&from, {}));
+    ListSpliceTail(&from, s);  // into an empty list
+    EXPECT_TRUE(Ring(&from, {&x, &y, &z}));
+    EXPECT_TRUE(Ring(s, {}));
+}
+
 TEST_F(ListTest, RemovingEveryMemberLeavesTheSentinelAlone) {
     fill();
     ListRemove(s, &y);

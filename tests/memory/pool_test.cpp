@@ -632,7 +632,7 @@ TYPED_TEST(PoolBatchSweep, EveryHeapRefusalOfDupAndCopy) {
     T *src = tessrel::test::TreeBuilder(sys).build<T>(5);
     ASSERT_NE(src, nullptr);
     uint32_t count = 0;
-    if constexpr (tessrel::test::CountedList<T>) count = src->count;
+    if constexpr (tessrel::isList<T>) count = src->count;
     for (bool shared : {false, true}) {
         SCOPED_TRACE(kind(shared));
         DmiStatus st = kUnset;

@@ -81,7 +81,7 @@ TYPED_TEST_SUITE(ListCounts, ListTypes, TypeNames);
 // allocated, up to 2^31 and the largest count.
 TYPED_TEST(ListCounts, ArrayAtAndPastTheByteLimit) {
     using L = TypeParam;
-    constexpr uint32_t kElement = sizeof(ElementOf<L>);
+    constexpr uint32_t kElement = sizeof(tessrel::ListElement<L>);
     constexpr uint32_t kLargest = UINT32_MAX / kElement;
     {
         Refuser r;

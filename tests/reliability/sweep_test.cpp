@@ -35,20 +35,9 @@ constexpr uintptr_t kPoison = 0xB0B0B0B0u;  // a result place the operation must
 
 // ------------------------------------------------------------ the leaves
 
-// The leaf types under the same names as the composite ones in trees.h.
-template <class T>
-struct Leaf;
-template <>
-struct Leaf<DmiString> {
-    static constexpr const char *name = "String";
-    static DmiStatus free(DmiString *r, DmiMemDsc *d) { return DmiFreeString(r, d); }
-    static DmiStatus copy(DmiString *a, const DmiString *b, DmiMemDsc *d) { return DmiCopyString(a, b, d); }
-    static DmiStatus dup(DmiString **a, const DmiString *b, DmiMemDsc *d) { return DmiDupString(a, b, d); }
-    static DmiStatus clear(DmiString *r, DmiMemDsc *d) { return DmiClearString(r, d); }
-    static DmiString *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewString(nullptr, d, s); }
-};
-// The second names: the same functions, swept under their own names too.
-struct OctetLeaf : Leaf<DmiString> {
+// The second names of the string's functions, swept under their own names
+// too (the first are Exports<DmiString>, as for every other type).
+struct OctetLeaf : Exports<DmiString> {
     static constexpr const char *name = "OctetString";
     static DmiStatus free(DmiOctetString *r, DmiMemDsc *d) { return DmiFreeOctetString(r, d); }
     static DmiStatus copy(DmiOctetString *a, const DmiOctetString *b, DmiMemDsc *d) {
@@ -60,31 +49,6 @@ struct OctetLeaf : Leaf<DmiString> {
     static DmiStatus clear(DmiOctetString *r, DmiMemDsc *d) { return DmiClearOctetString(r, d); }
     static DmiOctetString *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewOctetString(0, nullptr, d, s); }
 };
-template <>
-struct Leaf<DmiTimestamp> {
-    static constexpr const char *name = "Timestamp";
-    static DmiStatus free(DmiTimestamp *r, DmiMemDsc *d) { return DmiFreeTimestamp(r, d); }
-    static DmiStatus dup(DmiTimestamp **a, const DmiTimestamp *b, DmiMemDsc *d) { return DmiDupTimestamp(a, b, d); }
-};
-template <>
-struct Leaf<DmiDataUnion> {
-    static constexpr const char *name = "DataUnion";
-    static DmiStatus free(DmiDataUnion *r, DmiMemDsc *d) { return DmiFreeDataUnion(r, d); }
-    static DmiStatus copy(DmiDataUnion *a, const DmiDataUnion *b, DmiMemDsc *d) { return DmiCopyDataUnion(a, b, d); }
-    static DmiStatus dup(DmiDataUnion **a, const DmiDataUnion *b, DmiMemDsc *d) { return DmiDupDataUnion(a, b, d); }
-    static DmiStatus clear(DmiDataUnion *r, DmiMemDsc *d) { return DmiClearDataUnion(r, d); }
-    static DmiDataUnion *make(uint32_t, DmiMemDsc *d, DmiStatus *s) { return DmiNewDataUnion(d, s); }
-};
-
-// Whether DmiFree... of A's type reports its record's own release: all do
-// but the ten list destructors with a clear.
-template <class T, class A>
-constexpr bool reportsRelease() {
-    if constexpr (CountedList<T>)
-        return !A::hasClear;
-    else
-        return true;
-}
 
 template <class T>
 bool same(const T *a, const T *b, std::string &where) {
@@ -113,7 +77,7 @@ public:
     template <class T, class A = Exports<T>>
     const T *tree() {
         T *t = builder_.build<T>();
-        const size_t array = CountedList<T> ? 1 : 0;
+        const size_t array = tessrel::isList<T> ? 1 : 0;
         for (int tries = 0; tries < 20 && t && A::hasClear && ownedBlocksOf(*t).size() <= array; ++tries) {
             A::free(t, sys());
             t = builder_.build<T>();
@@ -121,18 +85,18 @@ public:
         return keep<T, A>(t);
     }
     const DmiString *string(uint32_t size, const char *bytes) {
-        return keep<DmiString, Leaf<DmiString>>(DmiNewOctetString(size, bytes, sys(), nullptr));
+        return keep<DmiString, Exports<DmiString>>(DmiNewOctetString(size, bytes, sys(), nullptr));
     }
-    const DmiTimestamp *timestamp() { return keep<DmiTimestamp, Leaf<DmiTimestamp>>(builder_.timestamp()); }
+    const DmiTimestamp *timestamp() { return keep<DmiTimestamp, Exports<DmiTimestamp>>(builder_.timestamp()); }
     // A union of the given code with a value (the builder's first variant of it).
     const DmiDataUnion *dataUnion(uint32_t code) {
         DmiDataUnion *u = DmiNewDataUnion(sys(), nullptr);
         for (;;) {  // the builder takes its variants in turn
             builder_.unionValue(*u);
             if (u->type == code) break;
-            Leaf<DmiDataUnion>::clear(u, sys());
+            Exports<DmiDataUnion>::clear(u, sys());
         }
-        return keep<DmiDataUnion, Leaf<DmiDataUnion>>(u);
+        return keep<DmiDataUnion, Exports<DmiDataUnion>>(u);
     }
     static DmiMemDsc *sys() { return DmiGetSysMemDsc(nullptr); }
 
@@ -177,7 +141,7 @@ void expectEmpty(const T &rec, RecordingDsc &) {
 
 template <class L>
 void expectNewList(const L &list, RecordingDsc &rec) {
-    using E = ElementOf<L>;
+    using E = tessrel::ListElement<L>;
     EXPECT_EQ(list.count, 3u);
     ASSERT_NE(list.list, nullptr);
     EXPECT_TRUE(rec.isLive(list.list));
@@ -196,7 +160,7 @@ template <class L>
 Op listConstructor() {
     return constructor<L>(std::string("DmiNew") + Exports<L>::name + "(3)",
                           [](DmiMemDsc *d, DmiStatus *s) { return Exports<L>::make(3, d, s); }, expectNewList<L>,
-                          Exports<L>::free, reportsRelease<L, Exports<L>>());
+                          Exports<L>::free, freeReportsRelease<L>);
 }
 
 void expectText(const DmiString *str, const void *bytes, uint32_t size) {
@@ -207,7 +171,8 @@ void expectText(const DmiString *str, const void *bytes, uint32_t size) {
 }
 
 // A duplicate: null on failure; on success a tree equal to the source, all
-// of whose blocks are live in `rec` (so none is shared with the source).
+// of whose blocks are live in `rec` (so none is shared with the source),
+// made with as many allocations as the source has blocks.
 template <class T, class A = Exports<T>>
 Op duplicate(const T *src, std::string variant = "") {
     return {std::string("DmiDup") + A::name + variant, [=](RecordingDsc &rec, uint64_t k, DmiStatus releaseStatus) {
@@ -225,7 +190,9 @@ Op duplicate(const T *src, std::string variant = "") {
                 const auto blocks = blocksOf(result);
                 EXPECT_EQ(blocks.size(), rec.live());
                 for (const void *b : blocks) EXPECT_TRUE(rec.isLive(b));
-                EXPECT_EQ(A::free(result, rec), (reportsRelease<T, A>() ? releaseStatus : DmiErrNone));
+                // Nothing made and given back on the way: one allocation per block of the source.
+                EXPECT_EQ(rec.allocations(), blocksOf(src).size());
+                EXPECT_EQ(A::free(result, rec), (freeReportsRelease<T> ? releaseStatus : DmiErrNone));
             }};
 }
 
@@ -239,18 +206,18 @@ Op copy(const T *src, std::string variant = "") {
                 DmiMemDsc *sys = Sources::sys();
                 DmiStatus st = 0xDEAD;
                 T *dst = nullptr;
-                if constexpr (CountedList<T>)
+                if constexpr (tessrel::isList<T>)
                     dst = A::make(src->count, sys, &st);
                 else
                     dst = A::make(0, sys, &st);
                 ASSERT_NE(dst, nullptr);
                 const void *array = nullptr;
-                if constexpr (CountedList<T>) array = dst->list;
+                if constexpr (tessrel::isList<T>) array = dst->list;
 
                 st = A::copy(dst, src, rec);
                 if (k) {
                     EXPECT_EQ(st, kInjected);
-                    if constexpr (CountedList<T>) {
+                    if constexpr (tessrel::isList<T>) {
                         EXPECT_EQ(dst->count, src->count);
                         EXPECT_EQ(dst->list, array);
                         bool reached = true;  // attribute values keep the ids copied so far
@@ -277,14 +244,14 @@ Op copy(const T *src, std::string variant = "") {
                     EXPECT_EQ(st, DmiErrNone);
                     std::string where;
                     EXPECT_TRUE(same(src, dst, where)) << where;
-                    if constexpr (CountedList<T>) {
+                    if constexpr (tessrel::isList<T>) {
                         EXPECT_EQ(dst->list, array);
                     }
                     const auto blocks = ownedBlocksOf(*dst);
                     size_t fromRec = 0;
                     for (const void *b : blocks) fromRec += rec.isLive(b);
                     EXPECT_EQ(fromRec, rec.live());
-                    EXPECT_EQ(fromRec, blocks.size() - (CountedList<T> ? 1 : 0));  // all but the given array
+                    EXPECT_EQ(fromRec, blocks.size() - (tessrel::isList<T> ? 1 : 0));  // all but the given array
                     A::clear(dst, rec);
                 }
                 if (rec.live() != 0) {
@@ -303,7 +270,7 @@ template <class T>
 void addComposite(std::vector<Op> &ops, Sources &sources) {
     const T *src = sources.tree<T>();
     ops.push_back(duplicate<T>(src));
-    if constexpr (!CountedList<T> || Exports<T>::hasClear) ops.push_back(copy<T>(src));
+    if constexpr (!tessrel::isList<T> || Exports<T>::hasClear) ops.push_back(copy<T>(src));
 }
 
 std::vector<Op> table(Sources &sources) {
@@ -377,16 +344,16 @@ std::vector<Op> table(Sources &sources) {
 
     // Duplicates and copies of the leaves.
     const DmiString *text = sources.string(9, "ab\0cd\0efg");
-    ops.push_back(duplicate<DmiString, Leaf<DmiString>>(text));
+    ops.push_back(duplicate<DmiString, Exports<DmiString>>(text));
     ops.push_back(duplicate<DmiOctetString, OctetLeaf>(text));
-    ops.push_back(copy<DmiString, Leaf<DmiString>>(text));
+    ops.push_back(copy<DmiString, Exports<DmiString>>(text));
     ops.push_back(copy<DmiOctetString, OctetLeaf>(text));
-    ops.push_back(duplicate<DmiTimestamp, Leaf<DmiTimestamp>>(sources.timestamp()));
+    ops.push_back(duplicate<DmiTimestamp, Exports<DmiTimestamp>>(sources.timestamp()));
     for (uint32_t code : {DMI_TYPE_OCTETSTRING, DMI_TYPE_STRING, DMI_TYPE_DATE, DMI_TYPE_COUNTER64}) {
         const DmiDataUnion *u = sources.dataUnion(code);
         const std::string variant = "(type " + std::to_string(code) + ")";
-        ops.push_back(duplicate<DmiDataUnion, Leaf<DmiDataUnion>>(u, variant));
-        if (code != DMI_TYPE_COUNTER64) ops.push_back(copy<DmiDataUnion, Leaf<DmiDataUnion>>(u, variant));
+        ops.push_back(duplicate<DmiDataUnion, Exports<DmiDataUnion>>(u, variant));
+        if (code != DMI_TYPE_COUNTER64) ops.push_back(copy<DmiDataUnion, Exports<DmiDataUnion>>(u, variant));
     }
 
     // Duplicates and copies of every record and list.

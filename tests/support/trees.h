@@ -28,50 +28,13 @@
 #include <utility>
 #include <vector>
 
-#include "types/records.h"
+#include "support/record_api.h"
 #include "tessrel.h"
 #include "tessrel_tree.hpp"
 
 namespace tessrel::test {
 
 // ------------------------------------------------------------ the types
-
-template <class T>
-concept CountedList = requires(T t) {
-    t.count;
-    t.list;
-};
-template <class L>
-using ElementOf = std::remove_pointer_t<decltype(L::list)>;
-
-// The exports of a record type are tessrel::Record<T> (tessrel.hpp). The
-// tests add a constructor that takes a count for every type (fixed records
-// ignore it) and the hidden clears, which the lists of plain numbers lack.
-template <class T>
-T *makeRecord(uint32_t count, DmiMemDsc *dsc, DmiStatus *status) {
-    if constexpr (Record<T>::isList)
-        return Record<T>::make(count, dsc, status);
-    else
-        return Record<T>::make(dsc, status);
-}
-
-template <class T>
-struct Clear;
-#define TESSREL_TEST_CLEAR(T)                                                    \
-    template <>                                                                  \
-    struct Clear<Dmi##T> {                                                       \
-        static DmiStatus run(Dmi##T *r, DmiMemDsc *d) { return DmiClear##T(r, d); } \
-    };
-TESSREL_CLEARED_RECORDS(TESSREL_TEST_CLEAR)
-#undef TESSREL_TEST_CLEAR
-
-template <class T>
-constexpr bool hasClear = requires(T *r) { Clear<T>::run(r, nullptr); };
-
-template <class T>
-DmiStatus clearRecord(T *rec, DmiMemDsc *dsc) {
-    return Clear<T>::run(rec, dsc);
-}
 
 // The same as one policy for tests parameterised by it (the failure
 // sweep): the name without "Dmi", free for release.
@@ -200,7 +163,7 @@ T *TreeBuilder::build(uint32_t count) {
         DmiStatus st = DmiErrNone;
         T *rec = check(tessrel::test::makeRecord<T>(count, dsc_, &st), tessrel::Record<T>::name);
         if (!rec) return nullptr;
-        if constexpr (CountedList<T>)
+        if constexpr (tessrel::isList<T>)
             for (uint32_t i = 0; i < rec->count; ++i) fill(rec->list[i]);
         else
             fill(*rec);
@@ -254,7 +217,7 @@ public:
         if constexpr (std::is_pointer_v<T>) {
             ptr(v);
         } else if constexpr (std::is_arithmetic_v<T>) {
-        } else if constexpr (CountedList<T>) {
+        } else if constexpr (tessrel::isList<T>) {
             if (!v.list) return;
             for (uint32_t i = 0; i < v.count; ++i) value(v.list[i]);
             add(v.list);

@@ -29,10 +29,7 @@ TYPED_TEST_SUITE(OwningLists, OwningListTypes, TypeNames);
 template <class T>
 T *readyFor(const T *src, DmiMemDsc *dsc) {
     DmiStatus st;
-    if constexpr (CountedList<T>)
-        return tessrel::test::makeRecord<T>(src->count, dsc, &st);
-    else
-        return tessrel::test::makeRecord<T>(0, dsc, &st);
+    return makeLike(*src, dsc, &st);
 }
 
 template <class T>
@@ -82,37 +79,6 @@ TYPED_TEST(Composite, DupOfNullAllocatesNothing) {
     EXPECT_TRUE(rec.calls().empty());
 }
 
-// Every allocation of a duplicate failing in turn: the status, null,
-// onError once, nothing live.
-TYPED_TEST(Composite, DupFailureSweep) {
-    using T = TypeParam;
-    RecordingDsc srcRec;
-    T *src = TreeBuilder(srcRec).build<T>();
-    ASSERT_NE(src, nullptr);
-    T *dup = nullptr;
-    DmiStatus st = DmiErrNone;
-    const uint64_t n = sweepFailures(
-        [&](RecordingDsc &rec) {
-            dup = garbagePointer<T>();
-            st = tessrel::Record<T>::dup(&dup, src, rec);
-        },
-        [&](RecordingDsc &rec, uint64_t k) {
-            SCOPED_TRACE(k);
-            if (k == 0) {
-                ASSERT_EQ(st, DmiErrNone);
-                expectDeepEqual(dup, src);
-                tessrel::Record<T>::release(dup, rec);
-                return;
-            }
-            EXPECT_EQ(st, kInjected);
-            EXPECT_EQ(dup, nullptr);
-            EXPECT_EQ(rec.errors(), std::vector<DmiStatus>{kInjected});
-            EXPECT_EQ(rec.live(), 0u);
-        });
-    EXPECT_EQ(n, blocksOf(src).size());
-    tessrel::Record<T>::release(src, srcRec);
-}
-
 // An allocator that answers null without a status, anywhere in the
 // duplicate: DmiErrOutOfMemory, null, nothing live. (A node address made
 // from texts keeps the fields made before such an answer, as its
@@ -140,7 +106,7 @@ TYPED_TEST(Composite, NullWithoutStatusIsOutOfMemory) {
 // it), and nothing live but the list itself.
 TYPED_TEST(OwningLists, CopyFailingAtAnElementLeavesEveryElementEmpty) {
     using T = TypeParam;
-    using E = ElementOf<T>;
+    using E = tessrel::ListElement<T>;
     RecordingDsc srcRec;
     T *src = TreeBuilder(srcRec).build<T>();
     ASSERT_NE(src, nullptr);

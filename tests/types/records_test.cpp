@@ -23,13 +23,9 @@ namespace {
 
 constexpr DmiStatus kReleaseFails = 0x0BADu;
 
-// Lists whose elements own blocks report no release failure at all.
-template <class T>
-constexpr bool kFreeReportsNothing = CountedList<T> && tessrel::test::hasClear<T>;
-
 template <class T>
 size_t elementSize() {
-    return sizeof(ElementOf<T>);
+    return sizeof(tessrel::ListElement<T>);
 }
 
 std::vector<uint32_t> allocSizes(const RecordingDsc &rec) {
@@ -108,7 +104,7 @@ TYPED_TEST(Composite, FreeReleasesTheTreeDepthFirstAndReportsPerTable) {
         const DmiStatus st = tessrel::Record<T>::release(tree, rec);
         EXPECT_EQ(releasedBlocks(rec), expected);
         EXPECT_EQ(rec.live(), 0u);
-        EXPECT_EQ(st, kFreeReportsNothing<T> ? DmiErrNone : releaseStatus);
+        EXPECT_EQ(st, freeReportsRelease<T> ? releaseStatus : DmiErrNone);  // owning lists report none
     }
 }
 
@@ -173,7 +169,7 @@ TYPED_TEST(Composite, ConstructorsHandOutEmptyRecords) {
     T *r = tessrel::test::makeRecord<T>(3, rec, &st);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(st, DmiErrNone);
-    if constexpr (CountedList<T>) {
+    if constexpr (tessrel::isList<T>) {
         EXPECT_EQ(r->count, 3u);
         ASSERT_NE(r->list, nullptr);
         EXPECT_EQ(allocSizes(rec), (std::vector<uint32_t>{sizeof(T), uint32_t(3 * elementSize<T>())}));
@@ -209,7 +205,7 @@ TYPED_TEST(Composite, ConstructorFailureSweepLeavesNothing) {
             EXPECT_EQ(rec.errors(), std::vector<DmiStatus>{kInjected});
             EXPECT_EQ(rec.live(), 0u);
         });
-    EXPECT_EQ(n, (std::is_same_v<T, DmiNodeAddress> ? 7u : CountedList<T> ? 2u : 1u));
+    EXPECT_EQ(n, (std::is_same_v<T, DmiNodeAddress> ? 7u : tessrel::isList<T> ? 2u : 1u));
 }
 
 // The array allocation fails (count 0 included): null, its status, and one
@@ -345,7 +341,7 @@ TYPED_TEST(Lists, NullArrayReleasesTheRecordOnly) {
 // a cleared value keeps its id.
 TYPED_TEST(OwningLists, ClearEmptiesElementsInPlace) {
     using T = TypeParam;
-    using E = ElementOf<T>;
+    using E = tessrel::ListElement<T>;
     RecordingDsc rec;
     T *tree = TreeBuilder(rec).build<T>();
     ASSERT_NE(tree, nullptr);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "types/records.h"
@@ -148,6 +151,13 @@ TEST(Wcs, ToAsciiNeverWritesPastTheBound) {
 // memory: one small shared block of 'A's mapped again and again at
 // consecutive addresses, then a private page holding the last 'A', the
 // terminator and room behind it.
+//
+// The block's pages are in memory once, but every mapping of them that a
+// scan reads counts in the process's resident size: 8.4 GB at the end of
+// a scan of 2^32 characters, which the OOM killer and ctest's neighbours
+// see. On Linux a thread drops the text's page-table entries every few
+// milliseconds (the shared block keeps its bytes; a read maps them again),
+// which holds the resident size to tens of MB (55 MB measured).
 class HugeText {
 public:
     static constexpr size_t kTailSize = 64 << 10;  // a Windows allocation granule
@@ -178,6 +188,15 @@ private:
 
 #if defined(__linux__) && UINTPTR_MAX > UINT32_MAX
     int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread trimmer_;
+
+    void trim() {
+        while (!stop_.load(std::memory_order_relaxed)) {
+            madvise(base_, bytes_, MADV_DONTNEED);  // the shared pieces only, never the private tail
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
     void map() {
         fd_ = memfd_create("hugetext", 0);
@@ -210,8 +229,13 @@ private:
             return;
         }
         fillTail();
+        trimmer_ = std::thread([this] { trim(); });
     }
     void unmap() {
+        if (trimmer_.joinable()) {
+            stop_ = true;
+            trimmer_.join();
+        }
         if (base_) munmap(base_, bytes_ + kTailSize);
         if (fd_ >= 0) close(fd_);
     }

@@ -498,47 +498,53 @@ TEST(Loader, NestedLoadsShareOneAttach) {
     EXPECT_EQ(GetModuleHandleA("tessrel.dll"), nullptr);
 }
 
-// The version resource as Windows reads it (version.dll in this program, not
-// the DLL): numbers and texts equal to the header's and the project's version.
-TEST(VersionResource, SaysTheProjectVersion) {
-    wchar_t path[MAX_PATH];
-    HMODULE dll = LoadLibraryA("tessrel.dll");
-    ASSERT_NE(dll, nullptr);
-    ASSERT_GT(GetModuleFileNameW(dll, path, MAX_PATH), 0u);
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
-    ASSERT_GT(size, 0u) << "no version resource: " << GetLastError();
-    std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, info.data()));
-    EXPECT_TRUE(FreeLibrary(dll));
+// The version resource of every DLL of the project as Windows reads it
+// (version.dll in this program, not the DLL): numbers and texts equal to the
+// header's and the project's version, the file's own names.
+TEST(VersionResource, EveryDllSaysTheProjectVersion) {
+    for (const char *name : {"tessrel", "tessrel_check"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(name) + ".dll";
+        wchar_t path[MAX_PATH];
+        HMODULE dll = LoadLibraryA(file.c_str());
+        ASSERT_NE(dll, nullptr) << "LoadLibrary failed: " << GetLastError();
+        ASSERT_GT(GetModuleFileNameW(dll, path, MAX_PATH), 0u);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+        ASSERT_GT(size, 0u) << "no version resource: " << GetLastError();
+        std::vector<char> info(size);
+        ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, info.data()));
+        EXPECT_TRUE(FreeLibrary(dll));
 
-    VS_FIXEDFILEINFO *fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
-    ASSERT_GE(length, sizeof *fixed);
-    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    const DWORD ms = (TESSREL_VERSION_MAJOR << 16) | TESSREL_VERSION_MINOR, ls = TESSREL_VERSION_PATCH << 16;
-    EXPECT_EQ(fixed->dwFileVersionMS, ms);
-    EXPECT_EQ(fixed->dwFileVersionLS, ls);
-    EXPECT_EQ(fixed->dwProductVersionMS, ms);
-    EXPECT_EQ(fixed->dwProductVersionLS, ls);
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+        VS_FIXEDFILEINFO *fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+        ASSERT_GE(length, sizeof *fixed);
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        const DWORD ms = (TESSREL_VERSION_MAJOR << 16) | TESSREL_VERSION_MINOR, ls = TESSREL_VERSION_PATCH << 16;
+        EXPECT_EQ(fixed->dwFileVersionMS, ms);
+        EXPECT_EQ(fixed->dwFileVersionLS, ls);
+        EXPECT_EQ(fixed->dwProductVersionMS, ms);
+        EXPECT_EQ(fixed->dwProductVersionLS, ls);
+        EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 
-    auto text = [&](const wchar_t *name) {
-        std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-        wchar_t *value = nullptr;
-        UINT chars = 0;
-        if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void **>(&value), &chars) || !value)
-            return std::string("(missing)");
-        std::string ascii;
-        for (const wchar_t *c = value; *c; ++c) ascii += static_cast<char>(*c);
-        return ascii;
-    };
-    EXPECT_EQ(text(L"ProductName"), "tessrel");
-    EXPECT_EQ(text(L"ProductVersion"), TESSREL_PROJECT_VERSION);
-    EXPECT_EQ(text(L"FileVersion"), TESSREL_VERSION_STRING);
-    EXPECT_EQ(text(L"OriginalFilename"), "tessrel.dll");
-    EXPECT_NE(text(L"FileDescription").find("tessrel"), std::string::npos);
+        auto text = [&](const wchar_t *key) {
+            std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+            wchar_t *value = nullptr;
+            UINT chars = 0;
+            if (!VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void **>(&value), &chars) || !value)
+                return std::string("(missing)");
+            std::string ascii;
+            for (const wchar_t *c = value; *c; ++c) ascii += static_cast<char>(*c);
+            return ascii;
+        };
+        EXPECT_EQ(text(L"ProductName"), "tessrel");
+        EXPECT_EQ(text(L"ProductVersion"), TESSREL_PROJECT_VERSION);
+        EXPECT_EQ(text(L"FileVersion"), TESSREL_VERSION_STRING);
+        EXPECT_EQ(text(L"InternalName"), name);
+        EXPECT_EQ(text(L"OriginalFilename"), file);
+        EXPECT_EQ(text(L"FileDescription").rfind(std::string(name) + ": ", 0), 0u) << text(L"FileDescription");
+    }
 }
 
 }  // namespace
