@@ -33,7 +33,8 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 grep -q 'Quick start' "$prefix/share/doc/tessrel/html/index.html" \
   || { echo "the installed reference's index page is not the README"; exit 1; }
-for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def) tessrel tessrel_check DmiCheckCreate; do
+for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def) tessrel tessrel_check DmiCheckCreate \
+            tessrel_wire DmiEncodeRowData DmiDecodeRowData DmiWireDecode; do
   MANPATH="$prefix/share/man" man -w 3 "$name" >/dev/null || { echo "man 3 $name: no page after an install"; exit 1; }
 done
 for page in docs/man/man3/*.3type docs/man/man3/*.3const; do
