@@ -35,6 +35,10 @@ else()
     # runtime and tessrel.dll alone.
     set_target_properties(tessrel_wire PROPERTIES PREFIX "")
     target_link_options(tessrel_wire PRIVATE -static-libgcc -Wl,--no-undefined)
+    # Its version resource, as tessrel.dll has (cmake/win32.cmake).
+    enable_language(RC)
+    configure_file(cmake/tessrel_wire.rc.in ${PROJECT_BINARY_DIR}/tessrel_wire.rc @ONLY)
+    target_sources(tessrel_wire PRIVATE ${PROJECT_BINARY_DIR}/tessrel_wire.rc)
   elseif(NOT TESSREL_SANITIZE)
     target_link_options(tessrel_wire PRIVATE -Wl,--no-undefined)
   endif()

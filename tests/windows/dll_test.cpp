@@ -499,10 +499,12 @@ TEST(Loader, NestedLoadsShareOneAttach) {
 }
 
 // The version resource as Windows reads it (version.dll in this program, not
-// the DLL): numbers and texts equal to the header's and the project's version.
-TEST(VersionResource, SaysTheProjectVersion) {
+// the DLL): numbers and texts equal to the header's and the project's
+// version, in tessrel.dll and in the companion DLL that has one.
+void expectVersionResource(const char *name) {
+    SCOPED_TRACE(name);
     wchar_t path[MAX_PATH];
-    HMODULE dll = LoadLibraryA("tessrel.dll");
+    HMODULE dll = LoadLibraryA(name);
     ASSERT_NE(dll, nullptr);
     ASSERT_GT(GetModuleFileNameW(dll, path, MAX_PATH), 0u);
     DWORD ignored = 0;
@@ -537,8 +539,12 @@ TEST(VersionResource, SaysTheProjectVersion) {
     EXPECT_EQ(text(L"ProductName"), "tessrel");
     EXPECT_EQ(text(L"ProductVersion"), TESSREL_PROJECT_VERSION);
     EXPECT_EQ(text(L"FileVersion"), TESSREL_VERSION_STRING);
-    EXPECT_EQ(text(L"OriginalFilename"), "tessrel.dll");
+    EXPECT_EQ(text(L"OriginalFilename"), name);
     EXPECT_NE(text(L"FileDescription").find("tessrel"), std::string::npos);
+}
+
+TEST(VersionResource, SaysTheProjectVersion) {
+    for (const char *name : {"tessrel.dll", "tessrel_wire.dll"}) expectVersionResource(name);
 }
 
 }  // namespace
