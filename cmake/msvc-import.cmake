@@ -1,15 +1,17 @@
 # SPDX-License-Identifier: MIT
-# MSVC-style import libraries for the mingw-built DLLs: tessrel.lib and
-# tessrel_check.lib (short-import members, as lib.exe makes them), built with
-# llvm-dlltool beside the mingw libtessrel.dll.a and installed into lib/.
+# MSVC-style import libraries for the mingw-built DLLs: tessrel.lib,
+# tessrel_check.lib and tessrel_wire.lib (short-import members, as lib.exe
+# makes them), built with llvm-dlltool beside the mingw libtessrel.dll.a and
+# installed into lib/.
 # Included from the top-level CMakeLists.txt for a shared Windows build.
 #
 # tessrel.lib comes from the export table, src/exports/tessrel.def. On 32-bit
 # x86 an MSVC caller refers to the stdcall entry point by its decorated name,
 # _TessrelMain@12: the .def given to the tool names it TessrelMain@12, and -k
 # (kill-at) binds that symbol to the DLL's undecorated export TessrelMain.
-# tessrel_check.dll has no .def of its own: its linker writes one
-# (--output-def), and the import library is made from that.
+# The companion DLLs (TESSREL_MSVC_COMPANIONS) have no .def of their own:
+# each one's linker writes one (--output-def), and the import library is
+# made from that. Their exports are cdecl, undecorated on x86 as well.
 find_program(TESSREL_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
 if(NOT TESSREL_DLLTOOL)
   message(STATUS "tessrel: llvm-dlltool not found (Debian: llvm-14), no MSVC import libraries")
@@ -36,17 +38,22 @@ add_custom_command(OUTPUT ${dir}/tessrel.lib
   DEPENDS ${tessrel_def} "${TESSREL_DEF}"
   COMMENT "MSVC import library tessrel.lib"
   VERBATIM)
-target_link_options(tessrel_check PRIVATE "-Wl,--output-def,${dir}/tessrel_check.def")
-add_custom_command(OUTPUT ${dir}/tessrel_check.lib
-  COMMAND ${TESSREL_DLLTOOL} -m ${machine} -d ${dir}/tessrel_check.def -D tessrel_check.dll
-          -l ${dir}/tessrel_check.lib
-  DEPENDS tessrel_check
-  COMMENT "MSVC import library tessrel_check.lib"
-  VERBATIM)
-add_custom_target(tessrel_msvc_import ALL DEPENDS ${dir}/tessrel.lib ${dir}/tessrel_check.lib)
+set(TESSREL_MSVC_COMPANIONS tessrel_check tessrel_wire)
+set(msvc_libs ${dir}/tessrel.lib)
+foreach(companion IN LISTS TESSREL_MSVC_COMPANIONS)
+  target_link_options(${companion} PRIVATE "-Wl,--output-def,${dir}/${companion}.def")
+  add_custom_command(OUTPUT ${dir}/${companion}.lib
+    COMMAND ${TESSREL_DLLTOOL} -m ${machine} -d ${dir}/${companion}.def -D ${companion}.dll
+            -l ${dir}/${companion}.lib
+    DEPENDS ${companion}
+    COMMENT "MSVC import library ${companion}.lib"
+    VERBATIM)
+  list(APPEND msvc_libs ${dir}/${companion}.lib)
+endforeach()
+add_custom_target(tessrel_msvc_import ALL DEPENDS ${msvc_libs})
 
 include(GNUInstallDirs)
-install(FILES ${dir}/tessrel.lib ${dir}/tessrel_check.lib "${TESSREL_DEF}"
+install(FILES ${msvc_libs} "${TESSREL_DEF}"
         DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 # The CMake packages pick these for an MSVC-ABI consumer (tessrel-msvc.cmake).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessrel-msvc.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tessrel

@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
-# Included by tessrelConfig.cmake and tessrel_checkConfig.cmake of a Windows
-# installation that has MSVC-style import libraries (lib/tessrel.lib,
-# lib/tessrel_check.lib). A consumer with the MSVC ABI (cl, clang-cl, clang
+# Included by tessrelConfig.cmake, tessrel_checkConfig.cmake and
+# tessrel_wireConfig.cmake of a Windows installation that has MSVC-style
+# import libraries (lib/tessrel.lib, lib/tessrel_check.lib,
+# lib/tessrel_wire.lib). A consumer with the MSVC ABI (cl, clang-cl, clang
 # for *-windows-msvc) links those instead of the mingw .dll.a files; the
 # imported location stays the DLL in bin/. mingw consumers are left as they
 # are.
 if(MSVC OR CMAKE_C_SIMULATE_ID STREQUAL "MSVC" OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
   get_filename_component(_tessrel_libdir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
-  foreach(_tessrel_pair "tessrel::tessrel;tessrel.lib" "tessrel::check;tessrel_check.lib")
+  foreach(_tessrel_pair "tessrel::tessrel;tessrel.lib" "tessrel::check;tessrel_check.lib"
+                        "tessrel::wire;tessrel_wire.lib")
     list(GET _tessrel_pair 0 _tessrel_target)
     list(GET _tessrel_pair 1 _tessrel_lib)
     if(TARGET ${_tessrel_target} AND EXISTS "${_tessrel_libdir}/${_tessrel_lib}")

@@ -35,6 +35,7 @@ else()
     # runtime and tessrel.dll alone.
     set_target_properties(tessrel_wire PROPERTIES PREFIX "")
     target_link_options(tessrel_wire PRIVATE -static-libgcc -Wl,--no-undefined)
+    tessrel_version_resource(tessrel_wire tessrel_wire "the XDR wire form of tessrel's records")
   elseif(NOT TESSREL_SANITIZE)
     target_link_options(tessrel_wire PRIVATE -Wl,--no-undefined)
   endif()
@@ -43,6 +44,29 @@ endif()
 add_library(tessrel_wire_internal STATIC EXCLUDE_FROM_ALL ${TESSREL_WIRE_SOURCES})
 tessrel_check_configure(tessrel_wire_internal tessrel_internal)
 target_compile_definitions(tessrel_wire_internal PUBLIC TESSREL_WIRE_STATIC)
+
+# The exports are the header's TESSREL_WIRE_API declarations: from them the
+# build writes exports/tessrel_wire.txt (the names, for the export test) and
+# the Debian symbols file exports/libtessrel-wire<major>.symbols, which a
+# test holds packaging/debian/ to, as cmake/exports.cmake does for tessrel.
+file(STRINGS include/tessrel_wire.h tessrel_wire_decls REGEX "^TESSREL_WIRE_API ")
+set(tessrel_wire_names "")
+foreach(decl IN LISTS tessrel_wire_decls)
+  if(decl MATCHES "TESSREL_CALL (Dmi[A-Za-z0-9_]+)\\(")
+    list(APPEND tessrel_wire_names ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT tessrel_wire_names)
+set(tessrel_wire_symbols "libtessrel_wire.so.${PROJECT_VERSION_MAJOR} libtessrel-wire${PROJECT_VERSION_MAJOR} #MINVER#
+* Build-Depends-Package: libtessrel-dev\n")
+foreach(name IN LISTS tessrel_wire_names)
+  string(APPEND tessrel_wire_symbols " ${name}@Base ${TESSREL_SYMBOLS_SINCE}\n")
+endforeach()
+list(JOIN tessrel_wire_names "\n" tessrel_wire_list)
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/exports/tessrel_wire.txt" CONTENT "${tessrel_wire_list}\n")
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/exports/libtessrel-wire${PROJECT_VERSION_MAJOR}.symbols"
+     CONTENT "${tessrel_wire_symbols}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS include/tessrel_wire.h)
 
 # The description, made anew at every build from the field table.
 if(NOT CMAKE_CROSSCOMPILING)

@@ -31,10 +31,12 @@ HEADERS = [
     # header, overview page, library, link flag
     ("tessrel.h", "tessrel", "libtessrel", "-ltessrel"),
     ("tessrel_check.h", "tessrel_check", "libtessrel_check", "-ltessrel_check -ltessrel"),
+    ("tessrel_wire.h", "tessrel_wire", "libtessrel_wire", "-ltessrel_wire -ltessrel"),
 ]
 
 COMMENT = re.compile(r"/\*\*(.*?)\*/", re.S)
-DECL_START = re.compile(r"\s*(TESSREL_API|TESSREL_CHECK_API|static inline)\b")
+API = r"(?:TESSREL_API|TESSREL_CHECK_API|TESSREL_WIRE_API|static inline)"
+DECL_START = re.compile(r"\s*%s\b" % API)
 FUNC_NAME = re.compile(r"\b((?:Dmi|Tessrel)\w+)\s*\(")
 TITLE = re.compile(r"^((?:Dmi|Tessrel)\w+) - (.*)", re.S)
 
@@ -133,7 +135,7 @@ def declarations(text):
     out = []
     last_comment = None
     section = None
-    for m in re.finditer(r"/\*\*.*?\*/|/\*.*?\*/|^[^\n]*\b(?:TESSREL_API|TESSREL_CHECK_API|static inline)\b[^;{]*[;{]",
+    for m in re.finditer(r"/\*\*.*?\*/|/\*.*?\*/|^[^\n]*\b%s\b[^;{]*[;{]" % API,
                          text, re.S | re.M):
         chunk = m.group(0)
         if chunk.startswith("/**"):
@@ -152,7 +154,8 @@ def declarations(text):
         if not name:
             continue
         decl = re.sub(r"\s+", " ", chunk.rstrip("{;").strip()) + ";"
-        decl = re.sub(r"\b(TESSREL_API|TESSREL_CHECK_API|TESSREL_CALL|TESSREL_ENTRY_CALL|static inline) ?", "", decl)
+        decl = re.sub(r"\b(TESSREL_API|TESSREL_CHECK_API|TESSREL_WIRE_API|TESSREL_CALL|TESSREL_ENTRY_CALL|static inline) ?", "",
+                      decl)
         comment = None
         if last_comment and not text[last_comment[1]:m.start()].strip():
             comment = last_comment[0]
@@ -203,7 +206,7 @@ def decls_names(decls):
 
 def family(name):
     """The record a function works on: DmiDupRowData -> RowData."""
-    m = re.match(r"Dmi(New|Free|Copy|Dup)(\w+)", name)
+    m = re.match(r"Dmi(New|Free|Copy|Dup|Encode|Decode)(\w+)", name)
     return m.group(2) if m else None
 
 
@@ -296,7 +299,7 @@ def layouts(source):
     """{record: ([(field, [(offset, width)] per model)], [(size, alignment)] per model)}
     from the library's compile-time layout checks."""
     with open(os.path.join(source, "src", "types", "layout.cpp")) as f:
-        text = f.read()
+        text = f.read().replace("Dmi##L,", "L,")  # the list macro's rows
     pair = r"\s*\((\d+), (\d+)\)"
     rows = {}
     for m in re.finditer(r"TESSREL_AT\((\w+), (\w+)," + ",".join([pair] * 4) + r"\)", text):
@@ -305,9 +308,21 @@ def layouts(source):
     for m in re.finditer(r"TESSREL_RECORD\((\w+)," + ",".join([pair] * 4) + r"\)", text):
         fields = rows.get(m.group(1), ([], None))[0]
         rows[m.group(1)] = (fields, [(int(m.group(2 + 2 * i)), int(m.group(3 + 2 * i))) for i in range(4)])
-    for m in re.finditer(r"^TESSREL_LIST\((\w+)\);", text, re.M):
-        rows[m.group(1)] = rows["L"]  # the rows of the list macro's definition
+    for name in list_types(source, text):
+        rows["Dmi" + name] = rows["L"]  # the rows of the list macro's definition
     return rows
+
+
+def list_types(source, layout_text):
+    """The record types that layout.cpp gives the rows of TESSREL_LIST: the
+    shapes it passes that macro for, in the one list of record types."""
+    with open(os.path.join(source, "include", "tessrel_fields.hpp")) as f:
+        fields = f.read()
+    macro = re.search(r"#define TESSREL_RECORD_TYPES\(([^)]*)\)((?:[^\n]*\\\n)*[^\n]*)", fields)
+    shapes = [p.strip() for p in macro.group(1).split(",")]
+    call = re.search(r"^TESSREL_RECORD_TYPES\(([^)]*)\)", layout_text, re.M)
+    chosen = {shape for shape, arg in zip(shapes, call.group(1).split(",")) if arg.strip() == "TESSREL_LIST"}
+    return [name for shape, name in re.findall(r"\b(\w+)\((\w+)\)", macro.group(2)) if shape in chosen]
 
 
 def layout_section(rows):
@@ -445,9 +460,19 @@ def value_codes(text, union):
     return lines, re.findall(r"(DMI_TYPE_\w+) =", text)
 
 
+# DmiStatus(3type): whose codes each header defines, and what is true of all of them.
+STATUS_OWNER = {"tessrel.h": "LIBRARY", "tessrel_check.h": "CHECKER", "tessrel_wire.h": "WIRE FORM"}
+STATUS_NOTE = {
+    "tessrel_check.h": "The kind of the checker's reports of it (DmiCheckReport(3type)); DmiCheckSweep "
+                       "returns the kind of the first problem of its runs.",
+}
+# Functions by type number that stand for a whole family of one pair per type.
+STATUS_ALSO = {"DmiWireEncode": "every DmiEncode<T>", "DmiWireDecode": "every DmiDecode<T>"}
+
+
 def status_page(codes, reporters, allocating, version):
     """DmiStatus(3type): the type and every status code of the library and the checker."""
-    lines = head("DmiStatus", "3type", ["DmiStatus"], "status codes of tessrel and its checker",
+    lines = head("DmiStatus", "3type", ["DmiStatus"], "status codes of tessrel, its checker and its wire form",
                  "tessrel.h", "libtessrel", "-ltessrel", version)
     lines += ['.B "typedef uint32_t DmiStatus;"', ".PP"]
     for header, hcodes in codes:
@@ -462,14 +487,16 @@ def status_page(codes, reporters, allocating, version):
               "A descriptor of the caller's own may report any other nonzero value from its allocate or "
               "release function; the library passes it on unchanged, and DmiStatusText gives it one generic "
               "text. The checker's codes, 0x7C01 to 0x7C07, lie outside the library's range (0x0000 to 0x0807); "
-              "they are the kinds of its reports and what some of its functions return."]
+              "they are the kinds of its reports and what some of its functions return. The wire form's codes, "
+              "0x7D01 to 0x7D07, lie outside both: what its encoders and decoders return."]
     for header, hcodes in codes:
-        lines.append(".SH %s" % ("STATUS CODES OF THE LIBRARY" if header == "tessrel.h" else "STATUS CODES OF THE CHECKER"))
+        lines.append(".SH STATUS CODES OF THE " + STATUS_OWNER[header])
         for code, value, doc, text in hcodes:
             lines += [".TP", ".BR %s \" (%s)\"" % (code, value),
                       esc(doc[0].upper() + doc[1:]).rstrip(".") + ".",
                       "Its text: \\(lq%s\\(rq." % esc(text)]
             who = reporters.get(code, [])
+            who = who + [STATUS_ALSO[n] for n in who if n in STATUS_ALSO]
             if code == "DmiErrOutOfMemory":
                 lines += ["Returned by %s;" % ", ".join(who) + " and, as the allocate function's status of the "
                           "system and pool descriptors, by DmiAlloc and every constructor, copy and duplicate "
@@ -478,11 +505,11 @@ def status_page(codes, reporters, allocating, version):
                 lines.append("Written by every function that has a status place, on success.")
             elif who:
                 lines.append("Returned by %s." % ", ".join(who))
-            if header != "tessrel.h":
-                lines.append("The kind of the checker's reports of it (DmiCheckReport(3type)); DmiCheckSweep "
-                             "returns the kind of the first problem of its runs.")
-    lines += [".SH SEE ALSO", ".BR tessrel (3),", ".BR tessrel_check (3),", ".BR DmiStatusText (3),",
-              ".BR DmiCheckStatusText (3),", ".BR DmiMemDsc (3type)"]
+            if header in STATUS_NOTE:
+                lines.append(STATUS_NOTE[header])
+    lines += [".SH SEE ALSO", ".BR tessrel (3),", ".BR tessrel_check (3),", ".BR tessrel_wire (3),",
+              ".BR DmiStatusText (3),", ".BR DmiCheckStatusText (3),", ".BR DmiWireStatusText (3),",
+              ".BR DmiMemDsc (3type)"]
     return "\n".join(lines) + "\n"
 
 
@@ -493,6 +520,7 @@ def generate(source, outdir):
     written = {}
     layout = layouts(source)
     codes, reporters, allocating = [], {}, []
+    earlier_types, earlier_families = {}, {}  # of the headers before: a companion's pages link the core's
     for header, overview, library, flag in HEADERS:
         with open(os.path.join(source, "include", header)) as f:
             text = f.read()
@@ -516,23 +544,27 @@ def generate(source, outdir):
         families = {}
         for e in entries:
             families.setdefault(family(e[0]), []).append(e[0])
+        known_types = dict(earlier_types, **types)
         pages = {e[0] for e in entries}
         for name, summary, decls, parsed, section in entries:
             fam = family(name)
-            see = [(overview, "3")] + ([(n, "3") for n in families.get(fam, []) if n != name] if fam else [])
+            see = [(overview, "3")] + ([(n, "3") for n in families.get(fam, []) + earlier_families.get(fam, [])
+                                        if n != name] if fam else [])
             # ... and every function the page's text names, and its record's type.
             said = " ".join(parsed[0] + [t for _, ps in parsed[1] for t in ps] + parsed[2]
                             + [t for _, ps in parsed[3] for t in ps])
             for mentioned in re.findall(r"\b(?:Dmi|Tessrel)\w+", said):
                 if mentioned in pages and mentioned != name and (mentioned, "3") not in see:
                     see.append((mentioned, "3"))
-            if section and section[1]:  # the functions that share the section's rules
+            # The functions that share the section's rules; a record's own
+            # functions are enough for one of a pair per record type.
+            if section and section[1] and not (fam and fam in earlier_families):
                 see += [(n, "3") for n, _, _, _, sec in entries if sec is section and n != name and (n, "3") not in see]
             record = "Dmi" + fam if fam else None
             plain = re.sub(r"DmiMemDsc \*dsc|DmiStatus \*status|^DmiStatus ", "", decls[0])
             for used in [record] + re.findall(r"\bDmi\w+", plain):
                 used = TYPE_HOME.get(used, used)
-                if used in types and used != "DmiStatus" and (used, "3type") not in see:
+                if used in known_types and used != "DmiStatus" and (used, "3type") not in see:
                     see.append((used, "3type"))
             if name.endswith("StatusText"):
                 see.append(("DmiStatus", "3type"))
@@ -573,6 +605,10 @@ def generate(source, outdir):
             for g in guests:
                 written[g["name"] + ".3type"] = ".so man3/%s.3type\n" % t["name"]
         written[overview + ".3"] = overview_page(text, header, overview, library, flag, entries, types, version)
+        earlier_types.update(types)
+        for fam, names in families.items():
+            if fam:
+                earlier_families.setdefault(fam, []).extend(names)
     written["DmiStatus.3type"] = status_page(codes, reporters, allocating, version)
     for old in os.listdir(man3):
         if old.endswith((".3", ".3type", ".3const")) and old not in written:
@@ -627,7 +663,7 @@ def coverage(source, man3):
         with open(os.path.join(source, "include", header)) as f:
             text = re.sub(r"/\*.*?\*/|//[^\n]*", "", f.read(), flags=re.S)  # code only
         want = [(n, "3") for n in re.findall(
-            r"^[^#\n]*\b(?:TESSREL_API|TESSREL_CHECK_API|static inline)\b[^;{(]*?\b((?:Dmi|Tessrel)\w+)\s*\(", text, re.M)]
+            r"^[^#\n]*\b%s\b[^;{(]*?\b((?:Dmi|Tessrel)\w+)\s*\(" % API, text, re.M)]
         want += [(n, "3type") for n in re.findall(r"\btypedef\b[^;]*?\b(Dmi\w+)\s*(?:;|\)\s*\()", text)]
         want += [(n, "3type") for n in re.findall(r"^struct\s+(Dmi\w+)\s*\{|^\}\s*(Dmi\w+)\s*;|\btypedef\s+struct\s+\w+\s*\{[^}]*\}\s*(Dmi\w+)\s*;",
                                                   text, re.M) for groups in [n] for n in groups if n]

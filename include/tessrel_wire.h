@@ -222,222 +222,231 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireDecode(uint32_t type, void **resu
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireFree(uint32_t type, void *record, DmiMemDsc *dsc);
 
 /* ---------------------------------------------------- one pair per type */
-/* Every DmiEncode<T> takes the record (must not be null), the buffer (null
- * asks for the size), its capacity and the length place (must not be null),
- * and reports DmiErrNone, DmiWireErrNoRoom, DmiWireErrNullList or
- * DmiWireErrNullBody. Every DmiDecode<T> takes the result place (must not be
- * null), the input and its length, the optional consumed-bytes place and the
- * descriptor (null: the default), and reports DmiErrNone,
- * DmiWireErrTruncated, DmiWireErrBoolean, DmiWireErrPadding, DmiWireErrRange
- * or the descriptor's status; its tree is the caller's, released with
- * DmiFree<T> through the same descriptor. DmiOctetString has the form and
- * functions of DmiString under its own names. */
+/* Every DmiEncode<T> writes the XDR form of its record (must not be null)
+ * into the buffer and its byte count into *length (must not be null). With
+ * a null buffer, or a capacity below the form's size, it writes only the
+ * size needed and reports DmiWireErrNoRoom; it never writes past the
+ * capacity. A list with a count but a null array (DmiWireErrNullList) or a
+ * string with a size but a null body (DmiWireErrNullBody) is refused before
+ * a byte is written. It allocates nothing.
+ * Every DmiDecode<T> builds a new tree from the input through the
+ * descriptor (null: the default, read once at the start), stores it in
+ * *result (must not be null) and the bytes consumed in *used (optional). It
+ * never reads past `length`, refuses what is not the canonical form
+ * (DmiWireErrTruncated, DmiWireErrBoolean, DmiWireErrPadding,
+ * DmiWireErrRange) and passes a descriptor's status on unchanged. On any
+ * failure *result is null, nothing it made stays allocated, and *used holds
+ * the offset where it failed. The tree is the caller's, released with
+ * DmiFree<T> through the same descriptor.
+ * DmiOctetString has the form and functions of DmiString under its own
+ * names. The opening comment of this header (tessrel_wire(3)) gives the
+ * form and these rules in full. */
 
-/** DmiEncodeTimestamp - the XDR form of a DmiTimestamp; see "Encoding" above. */
+/** DmiEncodeTimestamp - the XDR form of a DmiTimestamp. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeTimestamp(const DmiTimestamp *record, void *buffer, size_t capacity,
                                                           size_t *length);
 
-/** DmiDecodeTimestamp - a new DmiTimestamp from its XDR form; see "Decoding" above. */
+/** DmiDecodeTimestamp - a new DmiTimestamp from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeTimestamp(DmiTimestamp **result, const void *bytes, size_t length,
                                                           size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeString - the XDR form of a DmiString; see "Encoding" above. */
+/** DmiEncodeString - the XDR form of a DmiString. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeString(const DmiString *record, void *buffer, size_t capacity,
                                                   size_t *length);
 
-/** DmiDecodeString - a new DmiString from its XDR form; see "Decoding" above. */
+/** DmiDecodeString - a new DmiString from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeString(DmiString **result, const void *bytes, size_t length,
                                                   size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeOctetString - the XDR form of a DmiOctetString; see "Encoding" above. */
+/** DmiEncodeOctetString - the XDR form of a DmiOctetString. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeOctetString(const DmiOctetString *record, void *buffer, size_t capacity,
                                                        size_t *length);
 
-/** DmiDecodeOctetString - a new DmiOctetString from its XDR form; see "Decoding" above. */
+/** DmiDecodeOctetString - a new DmiOctetString from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeOctetString(DmiOctetString **result, const void *bytes, size_t length,
                                                        size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeDataUnion - the XDR form of a DmiDataUnion; see "Encoding" above. */
+/** DmiEncodeDataUnion - the XDR form of a DmiDataUnion. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeDataUnion(const DmiDataUnion *record, void *buffer, size_t capacity,
                                                           size_t *length);
 
-/** DmiDecodeDataUnion - a new DmiDataUnion from its XDR form; see "Decoding" above. */
+/** DmiDecodeDataUnion - a new DmiDataUnion from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeDataUnion(DmiDataUnion **result, const void *bytes, size_t length,
                                                           size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeEnumInfo - the XDR form of a DmiEnumInfo; see "Encoding" above. */
+/** DmiEncodeEnumInfo - the XDR form of a DmiEnumInfo. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeEnumInfo(const DmiEnumInfo *record, void *buffer, size_t capacity,
                                                     size_t *length);
 
-/** DmiDecodeEnumInfo - a new DmiEnumInfo from its XDR form; see "Decoding" above. */
+/** DmiDecodeEnumInfo - a new DmiEnumInfo from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeEnumInfo(DmiEnumInfo **result, const void *bytes, size_t length,
                                                     size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeAttributeInfo - the XDR form of a DmiAttributeInfo; see "Encoding" above. */
+/** DmiEncodeAttributeInfo - the XDR form of a DmiAttributeInfo. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeAttributeInfo(const DmiAttributeInfo *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeAttributeInfo - a new DmiAttributeInfo from its XDR form; see "Decoding" above. */
+/** DmiDecodeAttributeInfo - a new DmiAttributeInfo from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeAttributeInfo(DmiAttributeInfo **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeAttributeData - the XDR form of a DmiAttributeData; see "Encoding" above. */
+/** DmiEncodeAttributeData - the XDR form of a DmiAttributeData. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeAttributeData(const DmiAttributeData *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeAttributeData - a new DmiAttributeData from its XDR form; see "Decoding" above. */
+/** DmiDecodeAttributeData - a new DmiAttributeData from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeAttributeData(DmiAttributeData **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeGroupInfo - the XDR form of a DmiGroupInfo; see "Encoding" above. */
+/** DmiEncodeGroupInfo - the XDR form of a DmiGroupInfo. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeGroupInfo(const DmiGroupInfo *record, void *buffer, size_t capacity,
                                                           size_t *length);
 
-/** DmiDecodeGroupInfo - a new DmiGroupInfo from its XDR form; see "Decoding" above. */
+/** DmiDecodeGroupInfo - a new DmiGroupInfo from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeGroupInfo(DmiGroupInfo **result, const void *bytes, size_t length,
                                                           size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeComponentInfo - the XDR form of a DmiComponentInfo; see "Encoding" above. */
+/** DmiEncodeComponentInfo - the XDR form of a DmiComponentInfo. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeComponentInfo(const DmiComponentInfo *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeComponentInfo - a new DmiComponentInfo from its XDR form; see "Decoding" above. */
+/** DmiDecodeComponentInfo - a new DmiComponentInfo from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeComponentInfo(DmiComponentInfo **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeFileDataInfo - the XDR form of a DmiFileDataInfo; see "Encoding" above. */
+/** DmiEncodeFileDataInfo - the XDR form of a DmiFileDataInfo. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeFileDataInfo(const DmiFileDataInfo *record, void *buffer, size_t capacity,
                                                         size_t *length);
 
-/** DmiDecodeFileDataInfo - a new DmiFileDataInfo from its XDR form; see "Decoding" above. */
+/** DmiDecodeFileDataInfo - a new DmiFileDataInfo from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeFileDataInfo(DmiFileDataInfo **result, const void *bytes, size_t length,
                                                         size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeClassNameInfo - the XDR form of a DmiClassNameInfo; see "Encoding" above. */
+/** DmiEncodeClassNameInfo - the XDR form of a DmiClassNameInfo. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeClassNameInfo(const DmiClassNameInfo *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeClassNameInfo - a new DmiClassNameInfo from its XDR form; see "Decoding" above. */
+/** DmiDecodeClassNameInfo - a new DmiClassNameInfo from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeClassNameInfo(DmiClassNameInfo **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeRowRequest - the XDR form of a DmiRowRequest; see "Encoding" above. */
+/** DmiEncodeRowRequest - the XDR form of a DmiRowRequest. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeRowRequest(const DmiRowRequest *record, void *buffer, size_t capacity,
                                                       size_t *length);
 
-/** DmiDecodeRowRequest - a new DmiRowRequest from its XDR form; see "Decoding" above. */
+/** DmiDecodeRowRequest - a new DmiRowRequest from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeRowRequest(DmiRowRequest **result, const void *bytes, size_t length,
                                                       size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeRowData - the XDR form of a DmiRowData; see "Encoding" above. */
+/** DmiEncodeRowData - the XDR form of a DmiRowData. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeRowData(const DmiRowData *record, void *buffer, size_t capacity,
                                                    size_t *length);
 
-/** DmiDecodeRowData - a new DmiRowData from its XDR form; see "Decoding" above. */
+/** DmiDecodeRowData - a new DmiRowData from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeRowData(DmiRowData **result, const void *bytes, size_t length,
                                                    size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeAttributeIds - the XDR form of a DmiAttributeIds; see "Encoding" above. */
+/** DmiEncodeAttributeIds - the XDR form of a DmiAttributeIds. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeAttributeIds(const DmiAttributeIds *record, void *buffer, size_t capacity,
                                                         size_t *length);
 
-/** DmiDecodeAttributeIds - a new DmiAttributeIds from its XDR form; see "Decoding" above. */
+/** DmiDecodeAttributeIds - a new DmiAttributeIds from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeAttributeIds(DmiAttributeIds **result, const void *bytes, size_t length,
                                                         size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeAttributeValues - the XDR form of a DmiAttributeValues; see "Encoding" above. */
+/** DmiEncodeAttributeValues - the XDR form of a DmiAttributeValues. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeAttributeValues(const DmiAttributeValues *record, void *buffer, size_t capacity,
                                                            size_t *length);
 
-/** DmiDecodeAttributeValues - a new DmiAttributeValues from its XDR form; see "Decoding" above. */
+/** DmiDecodeAttributeValues - a new DmiAttributeValues from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeAttributeValues(DmiAttributeValues **result, const void *bytes, size_t length,
                                                            size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeEnumList - the XDR form of a DmiEnumList; see "Encoding" above. */
+/** DmiEncodeEnumList - the XDR form of a DmiEnumList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeEnumList(const DmiEnumList *record, void *buffer, size_t capacity,
                                                     size_t *length);
 
-/** DmiDecodeEnumList - a new DmiEnumList from its XDR form; see "Decoding" above. */
+/** DmiDecodeEnumList - a new DmiEnumList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeEnumList(DmiEnumList **result, const void *bytes, size_t length,
                                                     size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeAttributeList - the XDR form of a DmiAttributeList; see "Encoding" above. */
+/** DmiEncodeAttributeList - the XDR form of a DmiAttributeList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeAttributeList(const DmiAttributeList *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeAttributeList - a new DmiAttributeList from its XDR form; see "Decoding" above. */
+/** DmiDecodeAttributeList - a new DmiAttributeList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeAttributeList(DmiAttributeList **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeGroupList - the XDR form of a DmiGroupList; see "Encoding" above. */
+/** DmiEncodeGroupList - the XDR form of a DmiGroupList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeGroupList(const DmiGroupList *record, void *buffer, size_t capacity,
                                                           size_t *length);
 
-/** DmiDecodeGroupList - a new DmiGroupList from its XDR form; see "Decoding" above. */
+/** DmiDecodeGroupList - a new DmiGroupList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeGroupList(DmiGroupList **result, const void *bytes, size_t length,
                                                           size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeComponentList - the XDR form of a DmiComponentList; see "Encoding" above. */
+/** DmiEncodeComponentList - the XDR form of a DmiComponentList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeComponentList(const DmiComponentList *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeComponentList - a new DmiComponentList from its XDR form; see "Decoding" above. */
+/** DmiDecodeComponentList - a new DmiComponentList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeComponentList(DmiComponentList **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeFileDataList - the XDR form of a DmiFileDataList; see "Encoding" above. */
+/** DmiEncodeFileDataList - the XDR form of a DmiFileDataList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeFileDataList(const DmiFileDataList *record, void *buffer, size_t capacity,
                                                         size_t *length);
 
-/** DmiDecodeFileDataList - a new DmiFileDataList from its XDR form; see "Decoding" above. */
+/** DmiDecodeFileDataList - a new DmiFileDataList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeFileDataList(DmiFileDataList **result, const void *bytes, size_t length,
                                                         size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeClassNameList - the XDR form of a DmiClassNameList; see "Encoding" above. */
+/** DmiEncodeClassNameList - the XDR form of a DmiClassNameList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeClassNameList(const DmiClassNameList *record, void *buffer, size_t capacity,
                                                          size_t *length);
 
-/** DmiDecodeClassNameList - a new DmiClassNameList from its XDR form; see "Decoding" above. */
+/** DmiDecodeClassNameList - a new DmiClassNameList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeClassNameList(DmiClassNameList **result, const void *bytes, size_t length,
                                                          size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeStringList - the XDR form of a DmiStringList; see "Encoding" above. */
+/** DmiEncodeStringList - the XDR form of a DmiStringList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeStringList(const DmiStringList *record, void *buffer, size_t capacity,
                                                       size_t *length);
 
-/** DmiDecodeStringList - a new DmiStringList from its XDR form; see "Decoding" above. */
+/** DmiDecodeStringList - a new DmiStringList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeStringList(DmiStringList **result, const void *bytes, size_t length,
                                                       size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeFileTypeList - the XDR form of a DmiFileTypeList; see "Encoding" above. */
+/** DmiEncodeFileTypeList - the XDR form of a DmiFileTypeList. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeFileTypeList(const DmiFileTypeList *record, void *buffer, size_t capacity,
                                                         size_t *length);
 
-/** DmiDecodeFileTypeList - a new DmiFileTypeList from its XDR form; see "Decoding" above. */
+/** DmiDecodeFileTypeList - a new DmiFileTypeList from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeFileTypeList(DmiFileTypeList **result, const void *bytes, size_t length,
                                                         size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeMultiRowRequest - the XDR form of a DmiMultiRowRequest; see "Encoding" above. */
+/** DmiEncodeMultiRowRequest - the XDR form of a DmiMultiRowRequest. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeMultiRowRequest(const DmiMultiRowRequest *record, void *buffer, size_t capacity,
                                                            size_t *length);
 
-/** DmiDecodeMultiRowRequest - a new DmiMultiRowRequest from its XDR form; see "Decoding" above. */
+/** DmiDecodeMultiRowRequest - a new DmiMultiRowRequest from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeMultiRowRequest(DmiMultiRowRequest **result, const void *bytes, size_t length,
                                                            size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeMultiRowData - the XDR form of a DmiMultiRowData; see "Encoding" above. */
+/** DmiEncodeMultiRowData - the XDR form of a DmiMultiRowData. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeMultiRowData(const DmiMultiRowData *record, void *buffer, size_t capacity,
                                                         size_t *length);
 
-/** DmiDecodeMultiRowData - a new DmiMultiRowData from its XDR form; see "Decoding" above. */
+/** DmiDecodeMultiRowData - a new DmiMultiRowData from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeMultiRowData(DmiMultiRowData **result, const void *bytes, size_t length,
                                                         size_t *used, DmiMemDsc *dsc);
 
-/** DmiEncodeNodeAddress - the XDR form of a DmiNodeAddress; see "Encoding" above. */
+/** DmiEncodeNodeAddress - the XDR form of a DmiNodeAddress. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeNodeAddress(const DmiNodeAddress *record, void *buffer, size_t capacity,
                                                        size_t *length);
 
-/** DmiDecodeNodeAddress - a new DmiNodeAddress from its XDR form; see "Decoding" above. */
+/** DmiDecodeNodeAddress - a new DmiNodeAddress from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeNodeAddress(DmiNodeAddress **result, const void *bytes, size_t length,
                                                        size_t *used, DmiMemDsc *dsc);
 

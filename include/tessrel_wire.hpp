@@ -3,7 +3,9 @@
 //
 //   tessrel::encode(tree)              the bytes, or the status
 //   tessrel::decode<T>(bytes, where)   an owning handle and its status, as
-//                                      tessrel::make and tessrel::dup give
+//                                      tessrel::make and tessrel::dup give;
+//                                      bytes a pointer and length, a vector
+//                                      or (C++20) a span
 //   tessrel::Wire<T>                   the C pair of type T, for generic code
 //
 // C++17, header-only; needs tessrel_wire.h, tessrel.hpp and <vector>.
@@ -24,6 +26,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#if __cplusplus >= 202002L && defined(__has_include)
+#  if __has_include(<span>)
+#    include <span>
+#  endif
+#endif
+/** @def TESSREL_WIRE_HPP_SPAN
+ * 1 where std::span exists (C++20): decode() then takes a span of bytes too. */
+#if defined(__cpp_lib_span)
+#  define TESSREL_WIRE_HPP_SPAN 1
+#else
+#  define TESSREL_WIRE_HPP_SPAN 0
+#endif
 
 #include "tessrel.hpp"
 #include "tessrel_fields.hpp"
@@ -31,9 +45,12 @@
 
 namespace tessrel {
 
-// The C functions of record type T, and its DMI_WIRE_... number.
+/// The C functions of record type T (encode, decode) and its DMI_WIRE_...
+/// number, for generic code.
 template <class T>
 struct Wire;
+/// @cond
+// (Made by macros, one specialisation per type: not for the reference.)
 namespace detail {
 template <std::uint32_t N>
 struct WireNumber {
@@ -87,16 +104,18 @@ TESSREL_RECORD_TYPES(TESSREL_WIRE_HPP_LEAF, TESSREL_WIRE_HPP_OTHER, TESSREL_WIRE
 #undef TESSREL_WIRE_HPP_TYPE
 static_assert(Wire<DmiNodeAddress>::number == DMI_WIRE_NODE_ADDRESS && Wire<DmiEnumInfo>::number == DMI_WIRE_ENUM_INFO,
               "the numbers of tessrel_wire.h");
+/// @endcond
 
-// An encoding: the bytes on success, else empty with the status.
+/// An encoding: the bytes on success, else empty with the status.
 struct Encoded {
     std::vector<std::uint8_t> bytes;
     DmiStatus status = DmiErrNone;
     bool ok() const noexcept { return status == DmiErrNone; }
 };
 
-// The XDR form of a tree (must not be null). A vector that cannot be had is
-// DmiErrOutOfMemory.
+/// The XDR form of a tree (must not be null), or the status of a tree that
+/// has none (DmiWireErrNullList, DmiWireErrNullBody). A vector that cannot
+/// be had is DmiErrOutOfMemory.
 template <class T>
 Encoded encode(const T *tree) noexcept {
     Encoded out;
@@ -117,14 +136,16 @@ Encoded encode(const T *tree) noexcept {
     if (!out.ok()) out.bytes.clear();
     return out;
 }
+/// The XDR form of a handle's tree (must not be empty).
 template <class T>
 Encoded encode(const Handle<T> &tree) noexcept {
     return encode(tree.get());
 }
 
-// A new tree from the first bytes of the input, made through `where` (an
-// owner, a descriptor or a handle, as for make); `used` (optional) receives
-// the bytes consumed, or on failure where the input was found wrong.
+/// A new tree from the first bytes of the input, made through `where` (an
+/// owner, a descriptor or a handle, as for make); `used` (optional) receives
+/// the bytes consumed, or on failure where the input was found wrong. On
+/// failure the handle is empty and nothing it made is left.
 template <class T>
 Result<T> decode(const void *bytes, std::size_t length, DscRef where = {}, std::size_t *used = nullptr) noexcept {
     if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
@@ -132,10 +153,18 @@ Result<T> decode(const void *bytes, std::size_t length, DscRef where = {}, std::
     const DmiStatus status = Wire<T>::decode(&tree, bytes, length, used, where.dsc());
     return detail::made(tree, status, where);
 }
+/// decode() of the bytes a vector holds (what encode() gives).
 template <class T>
 Result<T> decode(const std::vector<std::uint8_t> &bytes, DscRef where = {}, std::size_t *used = nullptr) noexcept {
     return decode<T>(bytes.data(), bytes.size(), where, used);
 }
+#if TESSREL_WIRE_HPP_SPAN
+/// decode() of the bytes a span views (a received buffer, a slice of one).
+template <class T>
+Result<T> decode(std::span<const std::uint8_t> bytes, DscRef where = {}, std::size_t *used = nullptr) noexcept {
+    return decode<T>(bytes.data(), bytes.size(), where, used);
+}
+#endif
 
 }  // namespace tessrel
 

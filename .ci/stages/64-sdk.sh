@@ -28,6 +28,8 @@ for arch in win64 win32; do
            lib/libtessrel_check.dll.a lib/tessrel.def include/tessrel.h include/tessrel_check.h \
            lib/cmake/tessrel/tessrelConfig.cmake lib/cmake/tessrel/tessrel-msvc.cmake \
            lib/cmake/tessrel_check/tessrel_checkConfig.cmake \
+           bin/tessrel_wire.dll lib/tessrel_wire.lib lib/libtessrel_wire.dll.a include/tessrel_wire.h \
+           include/tessrel_wire.hpp lib/cmake/tessrel_wire/tessrel_wireConfig.cmake share/tessrel/tessrel.x \
            share/doc/tessrel/LICENSE share/doc/tessrel/README.md share/doc/tessrel/CHANGELOG.md; do
     [ -f "$sdk/$f" ] || { echo "$zip has no $f"; exit 1; }
   done
@@ -35,6 +37,9 @@ for arch in win64 win32; do
   imports=$(llvm-readobj "$sdk/lib/tessrel.lib" | grep -c 'Format: COFF-import-file')
   exports=$(grep -cE '^ +[A-Za-z]' src/exports/tessrel.def)
   [ "$imports" = "$exports" ] || { echo "tessrel.lib: $imports import members for $exports exports"; exit 1; }
+  imports=$(llvm-readobj "$work/sdk/lib/tessrel_wire.lib" | grep -c 'Format: COFF-import-file')
+  exports=$(grep -c '^TESSREL_WIRE_API' include/tessrel_wire.h)
+  [ "$imports" = "$exports" ] || { echo "tessrel_wire.lib: $imports import members for $exports exports"; exit 1; }
 
   if [ $arch = win32 ]; then export WINEARCH=win32; else unset WINEARCH; fi
   wine_prefix "$work/wineprefix"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The wire form across targets: one tree of every record type, encoded by
-# x86-64 Linux, i686 Linux and the x86 DLL under 32-bit Wine, each decoded
-# by the others to an equal tree that encodes back to the same bytes
-# (tests/wire/xtarget.cpp). Each target builds only the program and the
+# x86-64 Linux, i686 Linux, the x86 DLL under 32-bit Wine and the x86-64 DLL
+# under 64-bit Wine, each decoded by the others to an equal tree that
+# encodes back to the same bytes (tests/wire/xtarget.cpp). Each target builds only the program and the
 # libraries it links, in folders of its own.
 set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
@@ -18,21 +18,34 @@ build() {  # build <name> [cmake options...]
 build x86_64
 build i686 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i686.cmake"
 build win32 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw32.cmake"
-
-export WINEARCH=win32
-. .ci/lib/wine.sh
-wine_prefix "$root/win32/wineprefix"
+build win64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake"
 x86_64="$root/x86_64/tests/wire/wire_xtarget"
 i686="$root/i686/tests/wire/wire_xtarget"
-win32() { wine "$root/win32/bin/wire_xtarget.exe" "$@"; }
 
 data="$root/data"
 rm -rf "$data"
-mkdir -p "$data/x86_64" "$data/i686" "$data/win32"
+mkdir -p "$data/x86_64" "$data/i686" "$data/win32" "$data/win64"
 "$x86_64" write "$data/x86_64"
 "$i686" write "$data/i686"
-win32 write "$(winepath -w "$data/win32")"
 "$x86_64" read "$data/i686"
-"$x86_64" read "$data/win32"
 "$i686" read "$data/x86_64"
-win32 read "$(winepath -w "$data/x86_64")"
+
+# Each DLL under Wine of its width, one prefix (and server) at a time.
+. .ci/lib/wine.sh
+for win in win32 win64; do
+  if [ $win = win32 ]; then
+    export WINEARCH=win32 loader=wine
+  else
+    unset WINEARCH
+    loader=$(command -v /usr/lib/wine/wine64 wine64 | head -n 1)
+  fi
+  wine_prefix "$root/$win/wineprefix"
+  exe="$root/$win/bin/wire_xtarget.exe"
+  "$loader" "$exe" write "$(winepath -w "$data/$win")"
+  "$x86_64" read "$data/$win"
+  "$i686" read "$data/$win"
+  "$loader" "$exe" read "$(winepath -w "$data/x86_64")"
+  "$loader" "$exe" read "$(winepath -w "$data/i686")"
+  wineserver -k >/dev/null 2>&1 || true
+done
+echo "wire form: x86-64 and i686 Linux, the x86 and x86-64 DLLs, each read by the others"

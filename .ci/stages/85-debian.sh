@@ -25,7 +25,8 @@ diff <(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def | sort) \
 
 debroot=$(mktemp -d)
 trap 'rm -rf "$debroot"' EXIT
-for deb in "$out"/libtessrel1_*.deb "$out"/libtessrel-check1_*.deb "$out"/libtessrel-dev_*.deb; do
+for deb in "$out"/libtessrel1_*.deb "$out"/libtessrel-check1_*.deb "$out"/libtessrel-wire1_*.deb \
+           "$out"/tessrel-wire_*.deb "$out"/libtessrel-dev_*.deb; do
   dpkg -x "$deb" "$debroot"
 done
 
@@ -35,11 +36,14 @@ done
 # of the same SONAME with one export only does not.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
-symcheck() {  # symcheck <package root> <library>
-  dpkg-gensymbols -c4 -v"$version+1" -plibtessrel1 -P"$1" -e"$2" -Ipackaging/debian/libtessrel1.symbols \
+symcheck() {  # symcheck <package root> <library> [package]
+  local package=${3:-libtessrel1}
+  dpkg-gensymbols -c4 -v"$version+1" -p"$package" -P"$1" -e"$2" -Ipackaging/debian/"$package".symbols \
     -O"$1/symbols.out" >"$1/symbols.log" 2>&1
 }
 symcheck "$debroot" "$debroot/usr/lib/$multiarch/libtessrel.so.1" || { cat "$debroot/symbols.log"; exit 1; }
+symcheck "$debroot" "$debroot/usr/lib/$multiarch/libtessrel_wire.so.1" libtessrel-wire1 \
+  || { cat "$debroot/symbols.log"; exit 1; }
 lost=$(mktemp -d -p "$debroot")
 echo 'void DmiAlloc(void) {}' >"$lost/lost.c"
 cc -shared -fPIC -Wl,-soname,libtessrel.so.1 -o "$lost/libtessrel.so.1" "$lost/lost.c"
@@ -47,13 +51,15 @@ if symcheck "$lost" "$lost/libtessrel.so.1" || ! grep -q 'disappeared' "$lost/sy
   cat "$lost/symbols.log"; echo "a library without most exports passed the symbols check"; exit 1
 fi
 echo "symbols: a lost export fails the package build"
-for test in pkg-config cmake; do
+for test in pkg-config cmake command; do
   echo "--- debian/tests/$test against the unpacked packages"
   AUTOPKGTEST_TMP=$(mktemp -d -p "$debroot") TESSREL_DEB_ROOT=$debroot packaging/debian/tests/$test
 done
-# The man pages are in the -dev package, one for each export.
-for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def); do
-  [ -e "$debroot/usr/share/man/man3/$name.3.gz" ] || { echo "libtessrel-dev has no page $name(3)"; exit 1; }
+# The man pages are in the -dev package, one for each export of each library.
+for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def) \
+            $(sed -n 's/^ \([A-Za-z0-9_]*\)@Base .*/\1/p' packaging/debian/libtessrel-wire1.symbols); do
+  [ -e "$debroot/usr/share/man/man3/$name.3.gz" ] || [ -L "$debroot/usr/share/man/man3/$name.3.gz" ] \
+    || { echo "libtessrel-dev has no page $name(3)"; exit 1; }
 done
 MANPATH="$debroot/usr/share/man" man -w 3 DmiDupRowData >/dev/null
 echo "packages: $(cd "$out" && ls ./*.deb | tr '\n' ' ')"

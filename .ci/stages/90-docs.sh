@@ -21,8 +21,8 @@ fi
 python3 docs/doc-check.py "$build/docs/xml"
 python3 docs/man.py --check
 # man renders each page as a reader gets it (.so links followed, from docs/man).
-for page in docs/man/man3/*; do
-  if out=$(cd docs/man && MANWIDTH=80 man --warnings -E UTF-8 -l "man3/${page##*/}" 2>&1 >/dev/null) \
+for page in docs/man/man3/* docs/man/man1/*; do
+  if out=$(cd docs/man && MANWIDTH=80 man --warnings -E UTF-8 -l "${page#docs/man/}" 2>&1 >/dev/null) \
      && [ -z "$out" ]; then continue; fi
   echo "$page: man --warnings: $out"; exit 1
 done
@@ -33,7 +33,8 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 grep -q 'Quick start' "$prefix/share/doc/tessrel/html/index.html" \
   || { echo "the installed reference's index page is not the README"; exit 1; }
-for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def) tessrel tessrel_check DmiCheckCreate; do
+for name in $(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def) tessrel tessrel_check DmiCheckCreate \
+            tessrel_wire DmiEncodeRowData DmiDecodeRowData DmiWireDecode; do
   MANPATH="$prefix/share/man" man -w 3 "$name" >/dev/null || { echo "man 3 $name: no page after an install"; exit 1; }
 done
 for page in docs/man/man3/*.3type docs/man/man3/*.3const; do
@@ -41,6 +42,7 @@ for page in docs/man/man3/*.3type docs/man/man3/*.3const; do
   MANPATH="$prefix/share/man" man -w "$section" "$name" >/dev/null \
     || { echo "man $section $name: no page after an install"; exit 1; }
 done
+MANPATH="$prefix/share/man" man -w 1 tessrel-wire >/dev/null || { echo "man 1 tessrel-wire: no page after an install"; exit 1; }
 [ -f "$prefix/share/doc/tessrel/CHANGELOG.md" ] || { echo "an install has no CHANGELOG.md"; exit 1; }
 MANPATH="$prefix/share/man" MANWIDTH=80 man 3 DmiDupRowData 2>&1 | sed -n '1,6p'
 MANPATH="$prefix/share/man" MANWIDTH=80 man DmiErrOutOfMemory 2>&1 | sed -n '1,3p'

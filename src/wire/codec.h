@@ -163,7 +163,7 @@ public:
     template <class T>
     bool make(T *&out) noexcept {
         if constexpr (std::is_same_v<T, DmiString>) {
-            uint32_t size;
+            uint32_t size = 0;
             const unsigned char *body;
             if (!u32(size) || !opaque(size, body)) return false;
             return made(out, DmiNewOctetString(size, body, dsc_, &status));
@@ -270,13 +270,18 @@ private:
     }
 
     size_t left() const noexcept { return static_cast<size_t>(end_ - p_); }
-    bool u32(uint32_t &v) noexcept {
+    // Inline in every walk: one call per unit cost a tenth of a decode.
+    // (Each reader writes its result on failure too, so that what it is
+    // inlined into never reads an unset value.)
+    [[gnu::always_inline]] bool u32(uint32_t &v) noexcept {
+        v = 0;
         if (left() < 4) return fail(DmiWireErrTruncated, p_);
         v = (uint32_t(p_[0]) << 24) | (uint32_t(p_[1]) << 16) | (uint32_t(p_[2]) << 8) | uint32_t(p_[3]);
         p_ += 4;
         return true;
     }
     bool u64(uint64_t &v) noexcept {
+        v = 0;
         if (left() < 8) return fail(DmiWireErrTruncated, p_);
         uint32_t hi, lo;
         u32(hi);
@@ -287,6 +292,7 @@ private:
     // `size` bytes and their padding, which must be zero.
     bool opaque(uint32_t size, const unsigned char *&body) noexcept {
         const uint64_t all = padded(size);
+        body = nullptr;
         if (all > left()) return fail(DmiWireErrTruncated, p_);
         for (uint64_t i = size; i < all; ++i)
             if (p_[i]) return fail(DmiWireErrPadding, p_ + i);
@@ -294,7 +300,8 @@ private:
         p_ += all;
         return true;
     }
-    bool fail(DmiStatus s, const unsigned char *at) noexcept {
+    // Off the hot path: a failure ends the decode.
+    [[gnu::cold, gnu::noinline]] bool fail(DmiStatus s, const unsigned char *at) noexcept {
         status = s;
         fault = {static_cast<size_t>(at - begin_), record_, field_};
         return false;

@@ -6,12 +6,16 @@
  *    symbol _TessrelMain@12, bound to the undecorated export);
  *  - a tree built, duplicated and released across the DLL boundary, its
  *    fields read where this compiler lays them out;
+ *  - the same tree encoded and decoded through tessrel_wire.dll (linked
+ *    through tessrel_wire.lib): the bytes XDR puts where it says, the
+ *    decoded tree equal, a cut input refused with nothing made;
  *  - every field offset and size, and every record size and alignment, as
  *    this compiler lays them out, against the table the library is built
  *    with (src/types/layout.cpp, extracted into layout_rows.h by run.sh). */
 #include <stddef.h>
 #include <stdint.h>
 #include <tessrel.h>
+#include <tessrel_wire.h>
 
 __declspec(dllimport) void *__stdcall GetStdHandle(unsigned long which);
 __declspec(dllimport) int __stdcall WriteFile(void *file, const void *bytes, unsigned long count,
@@ -81,6 +85,37 @@ static void checkLayout(void) {
     expect("records checked at all", records > 20, 1);
 }
 
+/* The row's XDR form, from the DLL, read here unit by unit; decoded into the
+ * pool, it is the same row; cut short, it is refused. */
+static unsigned long unitAt(const unsigned char *b) {
+    return (unsigned long)b[0] << 24 | (unsigned long)b[1] << 16 | (unsigned long)b[2] << 8 | b[3];
+}
+
+static void checkWire(const DmiRowData *row, DmiMemDsc *pool) {
+    unsigned char bytes[256];
+    size_t length = 0, used = 0;
+    expect("DmiEncodeRowData (size)", DmiEncodeRowData(row, NULL, 0, &length), DmiWireErrNoRoom);
+    expect("DmiEncodeRowData", DmiEncodeRowData(row, bytes, sizeof bytes, &length), 0);
+    expect("encoded compId", unitAt(bytes), 7);
+    expect("encoded groupId", unitAt(bytes + 4), 9);
+    expect("encoded className present", unitAt(bytes + 8), 1);
+    expect("encoded className size", unitAt(bytes + 12), 19);
+    DmiRowData *back = NULL;
+    expect("DmiDecodeRowData", DmiDecodeRowData(&back, bytes, length, &used, pool), 0);
+    expect("decoded bytes used", used, length);
+    if (back) {
+        expect("decoded compId", back->compId, 7);
+        expect("decoded value 0 low word",
+               (unsigned long)(back->values->list[0].data.value.integer64 & 0xFFFFFFFF), 0x23456789);
+        expect("decoded value 1 text", back->values->list[1].data.value.string->body[2], 'a');
+        expect("DmiFreeRowData (decoded)", DmiFreeRowData(back, pool), 0);
+    }
+    back = (DmiRowData *)1;
+    expect("DmiDecodeRowData (cut)", DmiDecodeRowData(&back, bytes, length - 4, &used, pool), DmiWireErrTruncated);
+    expect("decoded (cut) result", back == NULL, 1);
+    put("wire: encoded, decoded into the pool, a cut input refused\n");
+}
+
 static void checkTree(void) {
     DmiStatus st = 0;
     DmiRowData *row = DmiNewRowData(NULL, &st), *copy = NULL;
@@ -128,6 +163,7 @@ static void checkTree(void) {
         for (void *b = DmiGetFirstPoolBlock(pool->context, NULL); b; b = DmiGetNextPoolBlock(b, pool->context, NULL))
             ++blocks;
         expect("pool blocks of the copy", blocks, 7);
+        checkWire(copy, pool);
         expect("DmiFreeRowData (pool)", DmiFreeRowData(copy, pool), 0);
         expect("DmiDestroyPoolMemDsc", DmiDestroyPoolMemDsc(pool), 0);
     }

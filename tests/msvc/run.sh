@@ -17,18 +17,27 @@ case "$arch" in
 esac
 mkdir -p "$work"
 # The layout table the library is compiled against, its rows alone (the
-# C++-only row of the value area's own type left out).
+# C++-only row of the value area's own type left out), and the list macro's
+# rows for each counted list: the lists of the one list of record types
+# (tessrel_fields.hpp, C++ only), its NUMBERS and LIST shapes, as
+# layout.cpp passes it.
 awk '/^#define TESSREL_LIST/ { inlist = 1 }
      inlist { print; if (!/\\$/) inlist = 0; next }
      /^TESSREL_(AT|RECORD|LIST)\(/ && !/decltype/' "$here/../../src/types/layout.cpp" >"$work/layout_rows.h"
+grep -q '^TESSREL_RECORD_TYPES(TESSREL_NO_TYPE, TESSREL_NO_TYPE, TESSREL_LIST, TESSREL_LIST, TESSREL_NO_TYPE)' \
+  "$here/../../src/types/layout.cpp" || { echo "layout.cpp's lists are not the NUMBERS and LIST shapes"; exit 1; }
+awk '/^#define TESSREL_RECORD_TYPES/ { m = 1 } m { print; if (!/\\$/) exit }' "$here/../../include/tessrel_fields.hpp" \
+  | grep -oE '\b(NUMBERS|LIST)\([A-Za-z]+\)' | sed -E 's/^[A-Z]+\(([A-Za-z]+)\)$/TESSREL_LIST(\1)/' >>"$work/layout_rows.h"
 clang=$(command -v clang-14 || command -v clang)
 lld=$(command -v lld-link-14 || command -v lld-link)
 "$clang" --target=$target -ffreestanding -fms-extensions -std=c11 -O1 -Wall -Wextra -Werror -fno-builtin \
   -I"$sdk/include" -I"$work" -c "$here/abi.c" -o "$work/abi.obj"
 "$lld" /nologo /nodefaultlib /subsystem:console /entry:mainCRTStartup /machine:$machine "${extra[@]}" \
-  /out:"$work/abi.exe" "$work/abi.obj" "$sdk/lib/tessrel.lib" "/usr/$mingw/lib/libkernel32.a"
-# The program imports the DLL through tessrel.lib: by name, from tessrel.dll.
-llvm-readobj --coff-imports "$work/abi.exe" | grep -q 'Name: tessrel.dll' \
-  || { echo "abi.exe does not import tessrel.dll"; exit 1; }
-cp "$sdk/bin/tessrel.dll" "$work/"
+  /out:"$work/abi.exe" "$work/abi.obj" "$sdk/lib/tessrel.lib" "$sdk/lib/tessrel_wire.lib" "/usr/$mingw/lib/libkernel32.a"
+# The program imports the DLLs through the .lib files: by name.
+for dll in tessrel.dll tessrel_wire.dll; do
+  llvm-readobj --coff-imports "$work/abi.exe" | grep -q "Name: $dll" \
+    || { echo "abi.exe does not import $dll"; exit 1; }
+  cp "$sdk/bin/$dll" "$work/"
+done
 "${WINE:-wine}" "$work/abi.exe"

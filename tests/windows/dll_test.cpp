@@ -502,7 +502,7 @@ TEST(Loader, NestedLoadsShareOneAttach) {
 // (version.dll in this program, not the DLL): numbers and texts equal to the
 // header's and the project's version, the file's own names.
 TEST(VersionResource, EveryDllSaysTheProjectVersion) {
-    for (const char *name : {"tessrel", "tessrel_check"}) {
+    for (const char *name : {"tessrel", "tessrel_check", "tessrel_wire"}) {
         SCOPED_TRACE(name);
         const std::string file = std::string(name) + ".dll";
         wchar_t path[MAX_PATH];

@@ -29,6 +29,19 @@ TEST(WireHpp, EncodeAndDecodeThroughHandles) {
     EXPECT_EQ(bad.status, DmiWireErrTruncated);
     EXPECT_FALSE(bad.handle);
 
+    // A span reads only the bytes it views: a record behind a 4-byte header
+    // decodes, the same span cut short of its last unit does not.
+    static_assert(TESSREL_WIRE_HPP_SPAN, "C++20 tests have std::span");
+    std::vector<uint8_t> framed = {9, 9, 9, 9};
+    framed.insert(framed.end(), sent.bytes.begin(), sent.bytes.end());
+    auto sliced = tessrel::decode<DmiRowData>(std::span<const uint8_t>(framed).subspan(4), pool, &used);
+    ASSERT_TRUE(sliced.ok());
+    EXPECT_EQ(used, sent.bytes.size());
+    expectSame<DmiRowData>(row.get(), sliced.handle.get());
+    auto short_ = tessrel::decode<DmiRowData>(std::span<const uint8_t>(framed).subspan(4, sent.bytes.size() - 4));
+    EXPECT_EQ(short_.status, DmiWireErrTruncated);
+    EXPECT_FALSE(short_.handle);
+
     DmiAttributeIds broken{2, nullptr};
     tessrel::Encoded none = tessrel::encode(&broken);
     EXPECT_EQ(none.status, DmiWireErrNullList);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The C++ layer over the installed library: a row in a pool, duplicated.
+// The C++ layer over the installed library: a row in a pool, duplicated,
+// sent through its wire form.
 #include <tessrel.hpp>
+#include <tessrel_wire.hpp>
 
 int main() {
     tessrel::PoolMemDsc pool;
@@ -8,5 +10,8 @@ int main() {
     if (status != DmiErrNone) return 1;
     if (row.setString(row->className, "Vendor|Storage|1.0") != DmiErrNone) return 1;
     auto copy = tessrel::dup(row);
-    return copy.status == DmiErrNone && tessrel::text(copy.handle->className) == "Vendor|Storage|1.0" ? 0 : 1;
+    if (copy.status != DmiErrNone || tessrel::text(copy.handle->className) != "Vendor|Storage|1.0") return 1;
+    tessrel::Encoded sent = tessrel::encode(copy.handle);
+    auto back = tessrel::decode<DmiRowData>(sent.bytes, pool);
+    return sent.ok() && back.ok() && tessrel::text(back.handle->className) == "Vendor|Storage|1.0" ? 0 : 1;
 }
