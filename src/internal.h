@@ -39,6 +39,7 @@ inline DmiMemDsc *resolve(DmiMemDsc *dsc) noexcept {
 }
 
 inline void *sysAlloc(uint32_t size, DmiStatus *status) noexcept {
+    TESSREL_ASSERT_NO_POOL_LOCK();
     void *p = std::malloc(size);
     // The compiler may not see where p came from: a zero fill that follows
     // would otherwise turn malloc into calloc, a call DmiSysAlloc never makes.
@@ -70,6 +71,7 @@ TESSREL_INLINE void *alloc(uint32_t size, DscHeap heap, DmiStatus *status) noexc
     DmiStatus scratch;
     DmiStatus *st = status ? status : &scratch;
     *st = DmiErrNone;
+    TESSREL_ASSERT_NO_POOL_LOCK();
     void *p = dsc->allocate(size, dsc->context, st);
     if (!p && dsc->onError) dsc->onError(*st);
     return p;
@@ -77,12 +79,14 @@ TESSREL_INLINE void *alloc(uint32_t size, DscHeap heap, DmiStatus *status) noexc
 
 TESSREL_INLINE DmiStatus release(void *block, SysHeap) noexcept {
     if (!block) return DmiErrNone;
+    TESSREL_ASSERT_NO_POOL_LOCK();
     std::free(block);
     return DmiErrNone;
 }
 
 TESSREL_INLINE DmiStatus release(void *block, DscHeap heap) noexcept {
     if (!block) return DmiErrNone;
+    TESSREL_ASSERT_NO_POOL_LOCK();
     return heap.dsc->release(block, heap.dsc->context);
 }
 

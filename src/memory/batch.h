@@ -12,13 +12,10 @@
 // never links them. Blocks it releases are unlinked under one hold per
 // kHold blocks and freed after it, in the order they were released, and
 // always before the next block is made: the heap sees the same calls in the
-// same order as block by block. On a pool that the running thread made,
+// same order as block by block. On a pool that the running thread owns,
 // whose holds take no atomic instruction, each released block is unlinked
-// and freed at once instead, while the walk has its lines at hand: the
-// reference tree's duplicate, release walk and destruction went from
-// 1.20-1.34 to 1.06-1.20 times the malloc floor at 1,000 and 10,000 rows
-// (six interleaved rounds of each build, bench/bench.cpp
-// Tree_pool_walk_destroy). An unlink under the pool's lock is sound for a
+// and freed at once instead, while the walk has its lines at hand
+// (bench/bench.cpp Tree_pool_walk_destroy). An unlink under the pool's lock is sound for a
 // block of the chain as for one of the pool, so a release needs to know
 // neither.
 //
@@ -55,7 +52,7 @@ private:
 
     DmiMemDsc dsc_;
     DmiPool pool_;
-    bool mine_;  // the pool's maker runs the operation: releases go at once
+    bool mine_;  // the pool's owner runs the operation: releases go at once
     ListNode made_;  // sentinel of the chain of blocks made
     uint32_t released_ = 0;
     ListNode *gone_[kHold];

@@ -3,12 +3,10 @@
 // followed by the caller's bytes. Blocks come from the heap, and the heap
 // work runs outside the pool's lock, which guards only the links.
 //
-// A lock per pool, not one for the process. One lock for every pool made
+// A lock per pool, not one for the process: one lock for every pool made
 // threads that each use a pool of their own (what the per-thread slots are
-// for) slower together than one thread alone: 8 such threads did 5 times
-// less work in all than one (0.03 times malloc's 8-thread throughput on
-// 32-byte blocks in a ring of 8; 0.5-0.64 times with a lock per pool,
-// bench/bench.cpp Threads/own_pool). Each pool's record carries its lock beside
+// for) slower together than one thread alone (bench/bench.cpp
+// Threads/own_pool; docs/performance.md). Each pool's record carries its lock beside
 // its sentinel, on cache lines of its own, taken only by that pool's
 // operations, and under the same rules as ever: held for a few pointer
 // writes, never while a descriptor's function or the heap runs, never
@@ -16,20 +14,17 @@
 // they touch one shard of the fork registry (platform.h), which keeps every
 // pool's lock sound in a child of fork().
 //
-// The thread that made a pool takes its lock without an atomic instruction
-// until another thread first uses the pool (platform.h, PoolLock): a
-// 32-byte pair on a thread's own pool went from 38.8 to 12.4 ns (malloc +
-// free: 7.2 and 5.9 ns in the same runs), and 8 threads each on its own
-// pool from 0.30 to 0.63 times malloc's throughput (bench/bench.cpp). With
-// only that hold inline in DmiPoolAlloc and DmiPoolFree, and the rest
-// behind tail calls, the pair is 7.7-8.1 ns against malloc + free's
-// 4.7-5.1 (1.52-1.63 times; 1.63-1.92 before, in six interleaved rounds).
+// The thread that uses a pool alone takes its lock without an atomic
+// instruction (platform.h, PoolLock). Only that hold is inline in
+// DmiPoolAlloc and DmiPoolFree, the rest behind tail calls, so that the
+// fast path keeps only what it needs across its one heap call
+// (bench/bench.cpp Alloc32/pool).
 //
 // A tree operation through the pool's own descriptor holds the lock once per
-// batch, not once per block (memory/batch.h, runBatched). Measured on the reference
-// tree's duplicate of 1,000 rows with callgrind, the heap calls and the
-// library's instructions are as block by block; what goes is the two locked
-// instructions per block, which waited for the stores into the fresh block.
+// batch, not once per block (memory/batch.h, runBatched): the heap calls and
+// the library's instructions are as block by block, and what goes is the
+// locked instructions per block, which waited for the stores into the
+// fresh block (callgrind on bench/bench.cpp's reference tree).
 #include <new>
 
 #include "memory/batch.h"
@@ -65,8 +60,18 @@ ListNode *header(void *block) noexcept {
 }
 void *bytes(ListNode *node) noexcept { return node ? reinterpret_cast<char *>(node) + kPoolHeader : nullptr; }
 
+// The pool's own heap calls, never under its lock.
+void *heapAlloc(size_t size) noexcept {
+    TESSREL_ASSERT_NO_POOL_LOCK();
+    return std::malloc(size);
+}
+void heapFree(void *p) noexcept {
+    TESSREL_ASSERT_NO_POOL_LOCK();
+    std::free(p);
+}
+
 ListNode *newBlock(uint32_t size) noexcept {
-    return size <= UINT32_MAX - kPoolHeader ? static_cast<ListNode *>(std::malloc(size + kPoolHeader)) : nullptr;
+    return size <= UINT32_MAX - kPoolHeader ? static_cast<ListNode *>(heapAlloc(size + kPoolHeader)) : nullptr;
 }
 
 void *enumResult(ListNode *node, DmiStatus *status) noexcept {
@@ -90,7 +95,7 @@ constinit DmiFreeFn g_poolRelease = DmiPoolFree;
 // on the first whole line of a block a line longer, so no other pool's
 // record, nor the heap's own header of a neighbour, shares its lines.
 DmiPool createPool(bool owned) noexcept {
-    void *raw = std::malloc(sizeof(PoolRecord) + platform::kCacheLine - 1);
+    void *raw = heapAlloc(sizeof(PoolRecord) + platform::kCacheLine - 1);
     if (!raw) return nullptr;
     constexpr uintptr_t kMask = platform::kCacheLine - 1;
     auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kMask) & ~kMask);
@@ -108,7 +113,7 @@ DmiStatus destroyPool(DmiPool pool) noexcept {
     platform::forkUntrack(r->fork);
     // Nobody else may use a pool that is being destroyed; one hold of its
     // lock still orders every other thread's last change of the links before
-    // the walk. It leaves the maker's fast path alone: a pool handed to
+    // the walk. It leaves the owner's fast path alone: a pool handed to
     // another thread for its destruction pays no fence. The blocks then go
     // back to the heap outside any lock, oldest first; the links die with the
     // pool, so none is undone.
@@ -119,14 +124,14 @@ DmiStatus destroyPool(DmiPool pool) noexcept {
     }
     while (n != &r->blocks) {
         ListNode *next = n->next;
-        std::free(n);
+        heapFree(n);
         n = next;
     }
-    std::free(r->allocation);
+    heapFree(r->allocation);
     return DmiErrNone;
 }
 
-// DmiPoolAlloc and DmiPoolFree take the maker's fast hold inline and leave
+// DmiPoolAlloc and DmiPoolFree take the owner's fast hold inline and leave
 // everything else to a function of its own, reached by a tail call: the
 // fast path then keeps only what it needs across its one heap call.
 namespace {
@@ -145,7 +150,7 @@ namespace {
         platform::PoolGuard guard(r->lock);
         ListDrop(&r->blocks, node);
     }
-    std::free(node);
+    heapFree(node);
     return DmiErrNone;
 }
 
@@ -156,7 +161,7 @@ namespace {
 }
 [[gnu::noinline]] DmiStatus wakeAndFree(PoolRecord *r, ListNode *released) noexcept {
     platform::ownerWakeRevoker(r->lock);
-    std::free(released);
+    heapFree(released);
     return DmiErrNone;
 }
 
@@ -184,7 +189,7 @@ DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     if (!platform::ownerEnter(r->lock)) return dropSlow(r, node);
     ListDrop(&r->blocks, node);
     if (platform::ownerLeaveQuiet(r->lock)) return wakeAndFree(r, node);
-    std::free(node);
+    heapFree(node);
     return DmiErrNone;
 }
 
@@ -241,7 +246,7 @@ void PoolBatch::settle(bool link) noexcept {
         for (uint32_t i = 0; i < released_; ++i) ListDrop(&r->blocks, gone_[i]);
         if (link) ListSpliceTail(&r->blocks, &made_);
     }
-    for (uint32_t i = 0; i < released_; ++i) std::free(gone_[i]);
+    for (uint32_t i = 0; i < released_; ++i) heapFree(gone_[i]);
     released_ = 0;
 }
 

@@ -4,6 +4,7 @@
 // codes and the entry the loader hooks call.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,20 @@ inline constexpr size_t kCacheLine = 64;
 // TessrelMain's reasons: Windows's DLL_PROCESS_DETACH, ..._ATTACH,
 // DLL_THREAD_ATTACH and ..._DETACH, which the ELF hooks deliver too.
 enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kThreadDetach = 3 };
+
+// The pool locks' rule, checked where it lives in debug builds: no pool
+// lock is held while a descriptor's function runs or the heap is entered
+// (a descriptor may call back into the same pool, and the heap may take
+// locks of its own). The pool lock counts its holds on this thread, and
+// every call of a descriptor or the heap asserts that none is held.
+#if defined(NDEBUG)
+inline void noteHolds(int) noexcept {}
+#  define TESSREL_ASSERT_NO_POOL_LOCK() ((void)0)
+#else
+inline constinit thread_local int t_poolLocksHeld = 0;
+inline void noteHolds(int change) noexcept { t_poolLocksHeld += change; }
+#  define TESSREL_ASSERT_NO_POOL_LOCK() assert(::tessrel::platform::t_poolLocksHeld == 0)
+#endif
 
 }  // namespace tessrel::platform
 

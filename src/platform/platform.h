@@ -185,6 +185,7 @@ inline void poolLockInit(PoolLock &lock, bool owned) noexcept {
 inline bool ownerLeaveQuiet(PoolLock &lock) noexcept {
     // Release: the hold's changes before `busy` reads clear, for the revoker
     // whose acquire load in ownerWait sees it.
+    noteHolds(-1);
     lock.busy.store(0, std::memory_order_release);
     // Keeps the compiler from moving the load of `owner` above the store;
     // the CPU may, and then a revocation is seen one hold late, which only
@@ -209,6 +210,7 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     // pool's creation or its adoption, under the word), so there is nothing
     // of another thread's to acquire here; the word's holds were ordered
     // before by the word itself.
+    noteHolds(1);
     if (lock.owner.load(std::memory_order_relaxed) == self) return true;
     ownerLeave(lock);
     return false;
@@ -243,6 +245,7 @@ inline void revoke(PoolLock &lock) noexcept {
 // meanwhile.
 [[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool mayRevoke) noexcept {
     lockEnter(lock.word);
+    noteHolds(1);
     if (!mayRevoke) return;
     const uintptr_t self = threadSelf();
     const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
@@ -268,10 +271,12 @@ public:
         if (!fast_) poolLockSlow(lock_, mayRevoke);
     }
     ~PoolGuard() {
-        if (fast_)
+        if (fast_) {
             ownerLeave(lock_);
-        else
+        } else {
+            noteHolds(-1);
             lockLeave(lock_.word);
+        }
     }
     PoolGuard(const PoolGuard &) = delete;
     PoolGuard &operator=(const PoolGuard &) = delete;

@@ -100,7 +100,7 @@ void parkingChild() noexcept {
 // owner (the rule in platform.h).
 constinit Lock g_fenceLock;
 constinit void *g_fencePage = nullptr;
-constinit std::atomic<bool> g_fenceFailed{false};
+[[maybe_unused]] constinit std::atomic<bool> g_fenceFailed{false};
 
 [[maybe_unused]] bool pageFence() noexcept {
     LockGuard guard(g_fenceLock);
@@ -134,9 +134,9 @@ constinit std::atomic<bool> g_fenceFailed{false};
 // locks; pool operations take only their pool's lock, and no tracked lock's
 // holder waits for a shard. The prepare handler takes every shard, then
 // every tracked lock: when fork() copies the process, no pool is halfway
-// through a change and no shard is either. It costs a pool's creation and
-// destruction about 15 ns together, the same on 1 to 8 threads (PoolLife in
-// bench/bench.cpp, against a build without the registry).
+// through a change and no shard is either. Shards, not one list: pools
+// that threads make and destroy at once meet on no lock (bench/bench.cpp
+// PoolLife).
 constexpr unsigned kShards = 64;
 
 struct alignas(kCacheLine) Shard {

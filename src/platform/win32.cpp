@@ -39,15 +39,9 @@ namespace tessrel::platform {
 // are shared between locks: the waker wakes every sleeper of its place,
 // and one that finds its own word still 2 sleeps again.
 //
-// The word itself was chosen by measurement under Wine (pool-like link and
-// unlink of heap blocks in a ring of 8, million pairs per second, three
-// runs on a busy machine): one thread, this word 15.2/9.5/15.9, a critical
-// section with a spin count of 4000 15.2/6.8/13.1, an SRW lock 8.5/4.8/8.6;
-// 8 threads each with its own lock 3.2/3.8/1.3, 2.1/1.3/0.7, 1.9/1.3/0.4;
-// 8 threads on one lock 2.0/0.8/0.3, 1.8/0.4/0.3, 2.3/0.3/0.3 (the heap's
-// own lock bounds every multi-threaded row there). The word is never
-// slower, needs no creation or deletion, and keeps the enter and leave
-// inline.
+// The word, not a critical section or an SRW lock: measured under Wine it
+// was never slower, it needs no creation or deletion, and it keeps the
+// enter and leave inline (docs/performance.md).
 namespace {
 struct alignas(kCacheLine) Parking {
     SRWLOCK lock;
@@ -82,7 +76,7 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
 constinit std::atomic<int> g_fenceFault{0};
 #endif
 namespace {
-constinit std::atomic<int> g_fenceState{0};  // 0 not known yet, 1 real, 2 none
+[[maybe_unused]] constinit std::atomic<int> g_fenceState{0};  // 0 not known yet, 1 real, 2 none
 }
 #if defined(TESSREL_NO_FENCE)
 bool processFenceReady() noexcept { return true; }

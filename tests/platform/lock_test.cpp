@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tessrel.h"
 
 namespace {
 
@@ -182,6 +183,27 @@ TEST(PoolLock, TheFastPathFollowsTheThreadThatUsesThePoolAlone) {
     a.join();
     b.join();
     EXPECT_LE(lock.revocations, 3u) << "threads taking turns kept revoking each other";
+}
+
+// The rule that no pool lock is held while the heap or a descriptor's
+// function runs, asserted at every such call in debug builds: a heap call
+// under a hold (here by hand) ends the process.
+TEST(PoolLockDeathTest, NoHeapOrDescriptorCallUnderAPoolLock) {
+#if defined(NDEBUG)
+    GTEST_SKIP() << "the rule is asserted in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            PoolLock lock;
+            poolLockInit(lock, false);
+            PoolGuard guard(lock);
+            DmiFree(DmiAlloc(8, nullptr, nullptr), nullptr);
+        },
+        "t_poolLocksHeld");
+    // Outside a hold the same calls are fine.
+    DmiFree(DmiAlloc(8, nullptr, nullptr), nullptr);
+#endif
 }
 
 }  // namespace
