@@ -36,8 +36,10 @@ opts="--error-exitcode=1 --fair-sched=yes --alignment=16 --leak-check=full --err
 opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40 --child-silent-after-fork=yes"
 opts+=" $supp"
 # Tests labelled "compiler" run a compiler over the headers and documents,
-# not the library: valgrind has nothing of ours to check there.
-ctest --test-dir "$build" -T memcheck -LE compiler \
+# not the library: valgrind has nothing of ours to check there. Those
+# labelled "litmus" need threads running at once at full speed, which
+# valgrind (one thread at a time) never gives.
+ctest --test-dir "$build" -T memcheck -LE 'compiler|litmus' \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="$opts" \
   --output-on-failure -j "${JOBS:-$(nproc)}"

@@ -37,7 +37,7 @@ for arch in win64 win32; do
   imports=$(llvm-readobj "$sdk/lib/tessrel.lib" | grep -c 'Format: COFF-import-file')
   exports=$(grep -cE '^ +[A-Za-z]' src/exports/tessrel.def)
   [ "$imports" = "$exports" ] || { echo "tessrel.lib: $imports import members for $exports exports"; exit 1; }
-  imports=$(llvm-readobj "$work/sdk/lib/tessrel_wire.lib" | grep -c 'Format: COFF-import-file')
+  imports=$(llvm-readobj "$sdk/lib/tessrel_wire.lib" | grep -c 'Format: COFF-import-file')
   exports=$(grep -c '^TESSREL_WIRE_API' include/tessrel_wire.h)
   [ "$imports" = "$exports" ] || { echo "tessrel_wire.lib: $imports import members for $exports exports"; exit 1; }
 

@@ -17,7 +17,7 @@ for kind in shared static; do
   [ "$kind" = static ] && shared=OFF
   cmake -S . -B "$work/$kind-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
         -DBUILD_TESTING=OFF -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-  cmake --build "$work/$kind-build" --target tessrel tessrel_check -j"${JOBS:-$(nproc)}" >/dev/null
+  cmake --build "$work/$kind-build" --target tessrel tessrel_check tessrel_wire tessrel-wire -j"${JOBS:-$(nproc)}" >/dev/null
   cmake --install "$work/$kind-build" --prefix "$root/$work/staged-both" >/dev/null
 done
 cmake --install "$work/static-build" --prefix "$root/$work/staged-static" >/dev/null
