@@ -154,6 +154,29 @@ struct PoolLock {
 
 inline constexpr uint32_t kAdoptAfter = 64;
 
+// ThreadSanitizer sees the word's acquire and release, but not the
+// process-wide fence, so it cannot see that an owner's fast holds and
+// everyone else's holds never overlap. Telling it that every hold of a
+// pool lock, fast or not, acquires and releases the lock states exactly
+// what the fence guarantees (tests/platform/fence_test.cpp proves the
+// fence itself).
+#if defined(__SANITIZE_THREAD__)
+#  define TESSREL_TSAN 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define TESSREL_TSAN 1
+#  endif
+#endif
+#if defined(TESSREL_TSAN)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+inline void holdBegins(PoolLock &lock) noexcept { __tsan_acquire(&lock); }
+inline void holdEnds(PoolLock &lock) noexcept { __tsan_release(&lock); }
+#else
+inline void holdBegins(PoolLock &) noexcept {}
+inline void holdEnds(PoolLock &) noexcept {}
+#endif
+
 // The calling thread's identity, unique among live threads: the address of
 // its thread control block, one load where the ABI puts it there.
 uintptr_t threadSelfCall() noexcept;
@@ -186,6 +209,7 @@ inline bool ownerLeaveQuiet(PoolLock &lock) noexcept {
     // Release: the hold's changes before `busy` reads clear, for the revoker
     // whose acquire load in ownerWait sees it.
     noteHolds(-1);
+    holdEnds(lock);
     lock.busy.store(0, std::memory_order_release);
     // Keeps the compiler from moving the load of `owner` above the store;
     // the CPU may, and then a revocation is seen one hold late, which only
@@ -211,6 +235,7 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     // of another thread's to acquire here; the word's holds were ordered
     // before by the word itself.
     noteHolds(1);
+    holdBegins(lock);
     if (lock.owner.load(std::memory_order_relaxed) == self) return true;
     ownerLeave(lock);
     return false;
@@ -246,6 +271,7 @@ inline void revoke(PoolLock &lock) noexcept {
 [[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool mayRevoke) noexcept {
     lockEnter(lock.word);
     noteHolds(1);
+    holdBegins(lock);
     if (!mayRevoke) return;
     const uintptr_t self = threadSelf();
     const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
@@ -275,6 +301,7 @@ public:
             ownerLeave(lock_);
         } else {
             noteHolds(-1);
+            holdEnds(lock_);
             lockLeave(lock_.word);
         }
     }

@@ -111,6 +111,15 @@ struct StoreBuffer {
 
 bool twoCpus() { return std::thread::hardware_concurrency() >= 2; }
 
+// ThreadSanitizer runs every atomic access through its runtime, which
+// orders them as a barrier would: without the fence there is nothing to
+// see there.
+#if defined(TESSREL_EXPECT_NO_FENCE) && defined(TESSREL_TSAN)
+#  define TESSREL_SKIP_UNDER_TSAN() GTEST_SKIP() << "ThreadSanitizer's atomics hide the reordering"
+#else
+#  define TESSREL_SKIP_UNDER_TSAN() (void)0
+#endif
+
 // Forbidden outcomes over rounds on different pairs of CPUs, until one
 // shows.
 int litmusRounds(int trials, bool (*fence)() = processFence) {
@@ -126,6 +135,7 @@ int litmusRounds(int trials, bool (*fence)() = processFence) {
 
 TEST(Fence, IsAFullBarrierOnEveryThread) {
     if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
+    TESSREL_SKIP_UNDER_TSAN();
     if (!processFenceReady()) {
         // No fence here (Wine's is a stub): pools must then have no owner.
         PoolLock lock;
@@ -188,6 +198,7 @@ int damagedPools(int pools) {
 
 TEST(FenceDeathTest, FreshPoolsKeepEveryBlockThroughTheirFirstSharedUse) {
     if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
+    TESSREL_SKIP_UNDER_TSAN();
 #if defined(TESSREL_EXPECT_NO_FENCE)
     // Without the fence the lists tangle: a damaged pool, or the list
     // module's own assertion.
