@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "platform/base.h"
+#include "platform/parking.h"
 #include "platform/platform.h"
 
 namespace tessrel::platform {
@@ -43,12 +44,8 @@ constinit std::atomic<int> g_fenceFault{0};
 namespace {
 
 // ---------------------------------------------------------------- lock
-// Linux sleeps on the word itself. Elsewhere a sleeper parks on one of a
-// few places (a mutex and a condition variable), picked by the lock's
-// address, until a release of a word that reads 2 wakes that place: the
-// check and the wait happen under the place's mutex, and the waker passes
-// through it after its release, so no wake-up is lost. Places are shared
-// between locks, so the waker wakes every sleeper of its place.
+// Linux sleeps on the word itself; elsewhere on the parking places of
+// parking.h, each a pthread mutex and condition variable.
 #if defined(TESSREL_FUTEX)
 void futex(std::atomic<uint32_t> &word, int op, uint32_t value) noexcept {
     syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), op, value, nullptr, nullptr, 0);
@@ -57,28 +54,28 @@ void parkingPrepare() noexcept {}
 void parkingParent() noexcept {}
 void parkingChild() noexcept {}
 #else
-struct alignas(kCacheLine) Parking {
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+struct Place {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+    void lock() noexcept { pthread_mutex_lock(&mutex); }
+    void unlock() noexcept { pthread_mutex_unlock(&mutex); }
+    void sleep() noexcept { pthread_cond_wait(&wake, &mutex); }
+    void wakeAll() noexcept { pthread_cond_broadcast(&wake); }
 };
-constexpr unsigned kPlaces = 16;
-Parking g_parking[kPlaces];
-Parking &placeOf(std::atomic<uint32_t> &word) noexcept {
-    return g_parking[(reinterpret_cast<uintptr_t>(&word) / kCacheLine) % kPlaces];
-}
+ParkingPlaces<Place> g_parking;
 // A place's mutex held by another thread at fork() would be held for ever
 // in the child: the fork handlers take them all too.
 void parkingPrepare() noexcept {
-    for (Parking &p : g_parking) pthread_mutex_lock(&p.lock);
+    g_parking.each([](Place &p) { p.lock(); });
 }
 void parkingParent() noexcept {
-    for (Parking &p : g_parking) pthread_mutex_unlock(&p.lock);
+    g_parking.each([](Place &p) { p.unlock(); });
 }
 void parkingChild() noexcept {
-    for (Parking &p : g_parking) {
-        pthread_mutex_init(&p.lock, nullptr);
+    g_parking.each([](Place &p) {
+        pthread_mutex_init(&p.mutex, nullptr);
         pthread_cond_init(&p.wake, nullptr);
-    }
+    });
 }
 #endif
 
@@ -341,18 +338,8 @@ __attribute__((destructor)) void moduleUnload() {
 void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept { futex(word, FUTEX_WAIT_PRIVATE, value); }
 void wordWake(std::atomic<uint32_t> &word, bool all) noexcept { futex(word, FUTEX_WAKE_PRIVATE, all ? INT32_MAX : 1); }
 #else
-void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept {
-    Parking &p = placeOf(word);
-    pthread_mutex_lock(&p.lock);
-    while (word.load(std::memory_order_relaxed) == value) pthread_cond_wait(&p.wake, &p.lock);
-    pthread_mutex_unlock(&p.lock);
-}
-void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
-    Parking &p = placeOf(word);
-    pthread_mutex_lock(&p.lock);
-    pthread_mutex_unlock(&p.lock);
-    pthread_cond_broadcast(&p.wake);
-}
+void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept { g_parking.wait(word, value); }
+void wordWake(std::atomic<uint32_t> &word, bool) noexcept { g_parking.wake(word); }
 #endif
 
 #if defined(TESSREL_NO_FENCE)

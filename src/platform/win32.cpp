@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include "platform/base.h"
+#include "platform/parking.h"
 #include "platform/platform.h"
 
 namespace tessrel::platform {
@@ -31,41 +32,26 @@ namespace tessrel::platform {
 // The sleep of a pool lock's waiter (platform.h has the spin before it).
 // KERNEL32 has no wait on an address (WaitOnAddress lives in
 // api-ms-win-core-synch, which the DLL does not import), but it has SRW
-// locks and condition variables: a sleeper parks on one of a few
-// statically initialised places, picked by the lock's address, and sleeps
-// there until a release of a word that reads 2 wakes that place. The check
-// of the word and the sleep happen under the place's SRW lock, and the
-// waker passes through it after its release, so no wake-up is lost. Places
-// are shared between locks: the waker wakes every sleeper of its place,
-// and one that finds its own word still 2 sleeps again.
+// locks and condition variables: the parking places of parking.h, made
+// statically.
 //
 // The word, not a critical section or an SRW lock: measured under Wine it
 // was never slower, it needs no creation or deletion, and it keeps the
 // enter and leave inline (docs/performance.md).
 namespace {
-struct alignas(kCacheLine) Parking {
-    SRWLOCK lock;
+struct Place {
+    SRWLOCK mutex;  // SRWLOCK_INIT and CONDITION_VARIABLE_INIT are all zero
     CONDITION_VARIABLE wake;
+    void lock() noexcept { AcquireSRWLockExclusive(&mutex); }
+    void unlock() noexcept { ReleaseSRWLockExclusive(&mutex); }
+    void sleep() noexcept { SleepConditionVariableSRW(&wake, &mutex, INFINITE, 0); }
+    void wakeAll() noexcept { WakeAllConditionVariable(&wake); }
 };
-constexpr unsigned kPlaces = 16;
-constinit Parking g_parking[kPlaces] = {};  // SRWLOCK_INIT and CONDITION_VARIABLE_INIT are all zero
-Parking &placeOf(std::atomic<uint32_t> &word) noexcept {
-    return g_parking[(reinterpret_cast<uintptr_t>(&word) / kCacheLine) % kPlaces];
-}
+constinit ParkingPlaces<Place> g_parking = {};
 }  // namespace
 
-void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept {
-    Parking &p = placeOf(word);
-    AcquireSRWLockExclusive(&p.lock);
-    while (word.load(std::memory_order_relaxed) == value) SleepConditionVariableSRW(&p.wake, &p.lock, INFINITE, 0);
-    ReleaseSRWLockExclusive(&p.lock);
-}
-void wordWake(std::atomic<uint32_t> &word, bool) noexcept {
-    Parking &p = placeOf(word);
-    AcquireSRWLockExclusive(&p.lock);
-    ReleaseSRWLockExclusive(&p.lock);
-    WakeAllConditionVariable(&p.wake);
-}
+void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept { g_parking.wait(word, value); }
+void wordWake(std::atomic<uint32_t> &word, bool) noexcept { g_parking.wake(word); }
 
 // KERNEL32's asymmetric fence: an interrupt on every processor that runs a
 // thread of the process. Wine (recognised by ntdll's wine_get_version)
