@@ -33,7 +33,14 @@ enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kTh
 inline void noteHolds(int) noexcept {}
 #  define TESSREL_ASSERT_NO_POOL_LOCK() ((void)0)
 #else
-inline constinit thread_local int t_poolLocksHeld = 0;
+// Initial-exec on ELF: a small static TLS block instead of a call into the
+// dynamic linker, on which the library would otherwise depend.
+#  if defined(__ELF__)
+#    define TESSREL_TLS_MODEL __attribute__((tls_model("initial-exec")))
+#  else
+#    define TESSREL_TLS_MODEL
+#  endif
+inline constinit thread_local int t_poolLocksHeld TESSREL_TLS_MODEL = 0;
 inline void noteHolds(int change) noexcept { t_poolLocksHeld += change; }
 #  define TESSREL_ASSERT_NO_POOL_LOCK() assert(::tessrel::platform::t_poolLocksHeld == 0)
 #endif
