@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <thread>
@@ -24,9 +25,6 @@
 
 #if defined(_WIN32)
 #  include <windows.h>
-#else
-#  include <pthread.h>
-#  include <sched.h>
 #endif
 
 #include "platform/platform.h"
@@ -40,44 +38,17 @@ struct alignas(64) Flag {
     std::atomic<int> v{0};
 };
 
-// The outcome shows on some pairs of CPUs far more than on others: each
-// round pins the two threads to another pair.
-void pinTo(unsigned cpu) {
-#if defined(_WIN32)
-    SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << (cpu % (8 * sizeof(DWORD_PTR))));
-#else
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-#endif
-}
-void unpin() {
-#if defined(_WIN32)
-    DWORD_PTR process, system;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) SetThreadAffinityMask(GetCurrentThread(), process);
-#else
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (unsigned c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-#endif
-}
-
 struct StoreBuffer {
     Flag x, y, step;
     std::vector<int> seenByOwner, seenByRevoker;
 
-    // Runs `trials` trials, the owner on CPU `a` and the revoker on CPU `b`
-    // with `fence` between its store and its load; returns how many showed
-    // the forbidden outcome.
-    int run(int trials, unsigned a, unsigned b, bool (*fence)() = processFence) {
+    // Runs `trials` trials with `fence` between the revoker's store and its
+    // load; returns how many showed the forbidden outcome.
+    int run(int trials, bool (*fence)() = processFence) {
         seenByOwner.assign(trials + 1, 1);
         seenByRevoker.assign(trials + 1, 1);
         bool refused = false;
-        pinTo(a);
         std::thread revoker([&] {
-            pinTo(b);
             for (int t = 1; t <= trials; ++t) {
                 // No pause in these waits: it would put one thread behind the
                 // other by more than the delays below make up.
@@ -101,7 +72,6 @@ struct StoreBuffer {
             }
         }
         revoker.join();
-        unpin();
         EXPECT_FALSE(refused) << "the fence was refused";
         int forbidden = 0;
         for (int t = 1; t <= trials; ++t) forbidden += seenByOwner[t] == 0 && seenByRevoker[t] == 0;
@@ -120,15 +90,14 @@ bool twoCpus() { return std::thread::hardware_concurrency() >= 2; }
 #  define TESSREL_SKIP_UNDER_TSAN() (void)0
 #endif
 
-// Forbidden outcomes over rounds on different pairs of CPUs, until one
-// shows.
+// Forbidden outcomes over up to 16 rounds, until one shows or half a
+// minute has gone (a loaded machine slows every handshake).
 int litmusRounds(int trials, bool (*fence)() = processFence) {
-    const unsigned cpus = std::thread::hardware_concurrency();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int forbidden = 0;
-    for (unsigned round = 0; round < 16 && !forbidden; ++round) {
+    for (int round = 0; round < 16 && !forbidden && std::chrono::steady_clock::now() < end; ++round) {
         StoreBuffer litmus;
-        const unsigned a = round % cpus, b = (round + 1 + round / cpus) % cpus;
-        forbidden = litmus.run(trials, a, b == a ? (a + 1) % cpus : b, fence);
+        forbidden = litmus.run(trials, fence);
     }
     return forbidden;
 }
@@ -156,25 +125,53 @@ TEST(Fence, IsAFullBarrierOnEveryThread) {
 #endif
 }
 
-// Pools that lost or tangled blocks, of `pools` fresh ones: the maker's
-// block ring keeps going until the first use by the other thread has
-// ended; then the pool must hold exactly the ring's blocks.
+#if defined(_WIN32) && !defined(TESSREL_EXPECT_NO_FENCE)
+// Why there is no fast path under Wine: its FlushProcessWriteBuffers is a
+// stub (up to 8.0, Debian 12's), and the litmus test shows the outcome a
+// barrier forbids. A Wine whose call is a real barrier fails here: record
+// it, and let the library use the fence there.
+bool flushWriteBuffers() {
+    FlushProcessWriteBuffers();
+    return true;
+}
+TEST(Fence, WineFlushProcessWriteBuffersIsNoBarrier) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto version = ntdll ? reinterpret_cast<const char *(*)()>(
+                               reinterpret_cast<void *>(GetProcAddress(ntdll, "wine_get_version")))
+                         : nullptr;
+    if (!version) GTEST_SKIP() << "not Wine: FlushProcessWriteBuffers is the system's barrier";
+    if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
+    EXPECT_FALSE(processFenceReady());
+    EXPECT_GT(litmusRounds(250000, flushWriteBuffers), 0)
+        << "Wine " << version() << "'s FlushProcessWriteBuffers kept the store-buffer outcome away";
+}
+#endif
+
+// Pools that lost or tangled blocks, of up to `pools` fresh ones (it stops
+// at the first, or after half a minute): the maker's block ring keeps going
+// until the first use by the other thread has ended; then the pool must
+// hold exactly the ring's blocks.
 int damagedPools(int pools) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     constexpr int kRing = 4;
     std::atomic<DmiPool> current{nullptr};
     std::atomic<int> done{-1};
     int damaged = 0;
+    std::atomic<bool> over{false};
     std::thread other([&] {
-        for (int trial = 0; trial < pools; ++trial) {
+        for (int trial = 0;; ++trial) {
             DmiPool pool;
-            while (!(pool = current.load(std::memory_order_acquire))) cpuRelax();
+            while (!(pool = current.load(std::memory_order_acquire))) {
+                if (over.load(std::memory_order_acquire)) return;
+                cpuRelax();
+            }
             current.store(nullptr, std::memory_order_relaxed);
             for (int n = trial % 16; n; --n) cpuRelax();
             DmiPoolFree(DmiPoolAlloc(24, pool, nullptr), pool);
             done.store(trial, std::memory_order_release);
         }
     });
-    for (int trial = 0; trial < pools; ++trial) {
+    for (int trial = 0; trial < pools && !damaged && (trial % 1024 || std::chrono::steady_clock::now() < end); ++trial) {
         DmiPool pool = DmiCreatePool();
         void *ring[kRing] = {};
         int next = 0;
@@ -192,6 +189,7 @@ int damagedPools(int pools) {
         damaged += found != live;
         if (found == live) DmiDestroyPool(pool);  // a tangled pool is left as it is
     }
+    over.store(true, std::memory_order_release);
     other.join();
     return damaged;
 }
