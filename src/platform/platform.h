@@ -25,18 +25,16 @@ namespace tessrel::platform {
 //
 // The word is the classic three-state futex mutex: 0 free, 1 held, 2 held
 // and a waiter may sleep. Uncontended, enter is one compare-exchange and
-// leave one exchange. A waiter spins with exponential backoff and a
-// per-thread jitter, so that spinners do not retry in step, for kSpinBudget
-// pauses, then sleeps until it takes the word: wordWait sleeps while the
-// word reads 2 and wordWake wakes such a sleeper (a futex on Linux;
-// elsewhere a parking place, posix.cpp and win32.cpp). A sleeper is woken,
-// never polls. The budget's choice is measured by bench/bench.cpp
-// Threads/shared_pool.
+// leave one exchange. A waiter sleeps until it takes the word: wordWait
+// sleeps while the word reads 2 and wordWake wakes such a sleeper (a futex
+// on Linux; elsewhere a parking place, parking.h). A sleeper is woken,
+// never polls.
 struct Lock {
     std::atomic<uint32_t> word{0};
 };
 
-// Pauses a waiter spins before it sleeps, on a word or on an owner's hold.
+// Pauses a revoker spins, waiting for the owner's fast hold of a few
+// stores to end, before it sleeps.
 inline constexpr uint32_t kSpinBudget = 1000;
 
 // Sleeps while `word` reads `value`; wordWake wakes one sleeper of it, or
@@ -52,24 +50,14 @@ inline void cpuRelax() noexcept {
 #endif
 }
 
+// Contended: whoever takes the word from here on marks it 2, so that the
+// holder's release wakes the next sleeper. No spin first: on holds of a few
+// stores, a waiter that sleeps at once lets the holder run on with the
+// lines in its cache, where spinners pull them away from it
+// (bench/bench.cpp Threads/shared_pool beside Threads/bare_mutex and
+// Threads/bare_ttas).
 [[gnu::noinline]] inline void lockContended(Lock &lock) noexcept {
-    constexpr uint32_t kMaxBackoff = 64;
-    uint32_t backoff = 1;
-    // Stacks differ between threads, and so does this.
-    const auto jitter = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&backoff) >> 6);
-    for (uint32_t spent = 0; spent < kSpinBudget;) {
-        uint32_t n = backoff + (jitter & (backoff - 1));
-        spent += n;
-        while (n--) cpuRelax();
-        if (backoff < kMaxBackoff) backoff *= 2;
-        uint32_t expected = 0;
-        // Acquire: the holder's changes, published by its release, are ours.
-        if (lock.word.load(std::memory_order_relaxed) == 0 &&
-            lock.word.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
-    }
-    // Whoever takes the word from here on marks it 2, so that the holder's
-    // release wakes the next sleeper.
+    // Acquire: the holder's changes, published by its release, are ours.
     while (lock.word.exchange(2, std::memory_order_acquire) != 0) wordWait(lock.word, 2);
 }
 
