@@ -28,19 +28,16 @@ enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kTh
 // lock is held while a descriptor's function runs or the heap is entered
 // (a descriptor may call back into the same pool, and the heap may take
 // locks of its own). The pool lock counts its holds on this thread, and
-// every call of a descriptor or the heap asserts that none is held.
-#if defined(NDEBUG)
+// every call of a descriptor or the heap asserts that none is held. On ELF
+// only: the count needs native thread-local storage, which mingw's
+// emulation would make a dependency of the DLL.
+#if defined(NDEBUG) || !defined(__ELF__)
 inline void noteHolds(int) noexcept {}
 #  define TESSREL_ASSERT_NO_POOL_LOCK() ((void)0)
 #else
-// Initial-exec on ELF: a small static TLS block instead of a call into the
+// Initial-exec: a small static TLS block instead of a call into the
 // dynamic linker, on which the library would otherwise depend.
-#  if defined(__ELF__)
-#    define TESSREL_TLS_MODEL __attribute__((tls_model("initial-exec")))
-#  else
-#    define TESSREL_TLS_MODEL
-#  endif
-inline constinit thread_local int t_poolLocksHeld TESSREL_TLS_MODEL = 0;
+inline constinit thread_local int t_poolLocksHeld __attribute__((tls_model("initial-exec"))) = 0;
 inline void noteHolds(int change) noexcept { t_poolLocksHeld += change; }
 #  define TESSREL_ASSERT_NO_POOL_LOCK() assert(::tessrel::platform::t_poolLocksHeld == 0)
 #endif

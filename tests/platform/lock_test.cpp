@@ -189,8 +189,8 @@ TEST(PoolLock, TheFastPathFollowsTheThreadThatUsesThePoolAlone) {
 // function runs, asserted at every such call in debug builds: a heap call
 // under a hold (here by hand) ends the process.
 TEST(PoolLockDeathTest, NoHeapOrDescriptorCallUnderAPoolLock) {
-#if defined(NDEBUG)
-    GTEST_SKIP() << "the rule is asserted in debug builds";
+#if defined(NDEBUG) || !defined(__ELF__)
+    GTEST_SKIP() << "the rule is asserted in debug builds on ELF";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
