@@ -25,6 +25,9 @@
 
 #if defined(_WIN32)
 #  include <windows.h>
+#else
+#  include <pthread.h>
+#  include <sched.h>
 #endif
 
 #include "platform/platform.h"
@@ -38,17 +41,45 @@ struct alignas(64) Flag {
     std::atomic<int> v{0};
 };
 
+// Both threads must run at the same moment: each round pins them to two
+// different CPUs, another pair each round (left to itself a loaded machine
+// may run both on one CPU in turn, where no reordering can show).
+void pinTo(unsigned cpu) {
+#if defined(_WIN32)
+    SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << (cpu % (8 * sizeof(DWORD_PTR))));
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+#endif
+}
+void unpin() {
+#if defined(_WIN32)
+    DWORD_PTR process, system;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) SetThreadAffinityMask(GetCurrentThread(), process);
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+#endif
+}
+
 struct StoreBuffer {
     Flag x, y, step;
     std::vector<int> seenByOwner, seenByRevoker;
 
     // Runs `trials` trials with `fence` between the revoker's store and its
-    // load; returns how many showed the forbidden outcome.
-    int run(int trials, bool (*fence)() = processFence) {
+    // load, the owner on CPU `a` and the revoker on CPU `b`; returns how many
+    // showed the forbidden outcome.
+    int run(int trials, unsigned a, unsigned b, bool (*fence)() = processFence) {
         seenByOwner.assign(trials + 1, 1);
         seenByRevoker.assign(trials + 1, 1);
         bool refused = false;
+        pinTo(a);
         std::thread revoker([&] {
+            pinTo(b);
             for (int t = 1; t <= trials; ++t) {
                 // No pause in these waits: it would put one thread behind the
                 // other by more than the delays below make up.
@@ -72,6 +103,7 @@ struct StoreBuffer {
             }
         }
         revoker.join();
+        unpin();
         EXPECT_FALSE(refused) << "the fence was refused";
         int forbidden = 0;
         for (int t = 1; t <= trials; ++t) forbidden += seenByOwner[t] == 0 && seenByRevoker[t] == 0;
@@ -90,14 +122,17 @@ bool twoCpus() { return std::thread::hardware_concurrency() >= 2; }
 #  define TESSREL_SKIP_UNDER_TSAN() (void)0
 #endif
 
-// Forbidden outcomes over up to 16 rounds, until one shows or half a
+// Forbidden outcomes over rounds of `trials` trials on one pair of CPUs
+// after another, until one shows, `rounds` rounds have run, or half a
 // minute has gone (a loaded machine slows every handshake).
-int litmusRounds(int trials, bool (*fence)() = processFence) {
+int litmusRounds(int rounds, int trials, bool (*fence)() = processFence) {
+    const unsigned cpus = std::thread::hardware_concurrency();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int forbidden = 0;
-    for (int round = 0; round < 16 && !forbidden && std::chrono::steady_clock::now() < end; ++round) {
+    for (int round = 0; round < rounds && !forbidden && std::chrono::steady_clock::now() < end; ++round) {
+        const unsigned a = unsigned(round) % cpus, step = 1 + unsigned(round) / cpus % (cpus - 1);
         StoreBuffer litmus;
-        forbidden = litmus.run(trials, fence);
+        forbidden = litmus.run(trials, a, (a + step) % cpus, fence);
     }
     return forbidden;
 }
@@ -113,9 +148,9 @@ TEST(Fence, IsAFullBarrierOnEveryThread) {
         GTEST_SKIP() << "no process-wide fence here: pools are made without an owner";
     }
 #if defined(TESSREL_EXPECT_NO_FENCE)
-    const int forbidden = litmusRounds(250000);
+    const int forbidden = litmusRounds(400, 50000);
 #else
-    const int forbidden = litmusRounds(3000);
+    const int forbidden = litmusRounds(16, 3000);
 #endif
 #if defined(TESSREL_EXPECT_NO_FENCE)
     EXPECT_GT(forbidden, 0) << "without the fence no trial showed the store-buffer outcome: "
@@ -142,7 +177,7 @@ TEST(Fence, WineFlushProcessWriteBuffersIsNoBarrier) {
     if (!version) GTEST_SKIP() << "not Wine: FlushProcessWriteBuffers is the system's barrier";
     if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
     EXPECT_FALSE(processFenceReady());
-    EXPECT_GT(litmusRounds(250000, flushWriteBuffers), 0)
+    EXPECT_GT(litmusRounds(400, 50000, flushWriteBuffers), 0)
         << "Wine " << version() << "'s FlushProcessWriteBuffers kept the store-buffer outcome away";
 }
 #endif
