@@ -48,9 +48,10 @@ struct alignas(platform::kCacheLine) PoolRecord {
     ListNode blocks;  // first: the handle is its address
     platform::PoolLock lock;
     void *allocation;  // what the heap returned, for its release
+    alignas(platform::kCacheLine) platform::ForkLink fork;  // a line of its own
     const DmiMemDsc *descriptor;  // the one DmiCreatePoolMemDsc made for it
-    platform::ForkLink fork;  // a line of its own where there is fork()
 };
+static_assert(sizeof(PoolRecord) <= 2 * platform::kCacheLine);
 static_assert(offsetof(PoolRecord, blocks) == 0);
 
 PoolRecord *recordOf(DmiPool pool) noexcept { return static_cast<PoolRecord *>(pool); }

@@ -133,11 +133,11 @@ struct PoolLock {
     std::atomic<uint32_t> busy{0};    // the owner is inside a fast hold
     std::atomic<uintptr_t> owner{0};  // threadSelf() of the owner, or 0
     // Under the word:
-    uintptr_t last = 0;        // the thread of the last hold by the word
-    uint32_t streak = 0;       // its holds in a row
-    uint32_t revocations = 0;  // how often the pool changed hands
-    bool adoptable = false;    // false: shared by design, never owned
-    uintptr_t setAside = 0;    // the owner while fork() holds the pool
+    uintptr_t last = 0;         // the thread of the last hold by the word
+    uintptr_t setAside = 0;     // the owner while fork() holds the pool
+    uint32_t streak = 0;        // the last thread's holds in a row
+    uint8_t revocations = 0;    // how often the pool changed hands, up to 16
+    bool adoptable = false;     // false: shared by design, never owned
 };
 
 inline constexpr uint32_t kAdoptAfter = 64;
@@ -265,13 +265,13 @@ inline void revoke(PoolLock &lock) noexcept {
     const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
     if (owner && owner != self) {
         revoke(lock);
-        ++lock.revocations;
+        if (lock.revocations < 16) ++lock.revocations;
         lock.last = self;
         lock.streak = 1;
     } else if (lock.last != self) {
         lock.last = self;
         lock.streak = 1;
-    } else if (++lock.streak >= (kAdoptAfter << (lock.revocations < 16 ? lock.revocations : 16)) && lock.adoptable &&
+    } else if (++lock.streak >= (kAdoptAfter << lock.revocations) && lock.adoptable &&
                !owner && lock.word.word.load(std::memory_order_relaxed) == 1 && processFenceReady()) {
         // Relaxed: the word's release, when this hold ends, publishes it
         // with everything before it.
@@ -313,9 +313,9 @@ struct ForkLink {};
 inline void forkTrack(ForkLink &, PoolLock &) noexcept {}
 inline void forkUntrack(ForkLink &) noexcept {}
 #else
-// Neighbouring links are written as locks come and go: a line of its own
-// keeps that off the line of the lock it tracks.
-struct alignas(kCacheLine) ForkLink {
+// Neighbouring links are written as locks come and go: its holder keeps it
+// on a line of its own, off the line of the lock it tracks.
+struct ForkLink {
     detail::ListNode node;
     PoolLock *lock;
     unsigned shard;

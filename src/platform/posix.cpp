@@ -132,16 +132,20 @@ constinit void *g_fencePage = nullptr;
 // holder waits for a shard. The prepare handler takes every shard, then
 // every tracked lock: when fork() copies the process, no pool is halfway
 // through a change and no shard is either. Shards, not one list: pools
-// that threads make and destroy at once meet on no lock (bench/bench.cpp
-// PoolLife).
+// that threads make and destroy at once meet on no lock. And a shard's
+// lock is a pool's lock, with its fast path for the thread that uses it
+// alone: a thread that makes and destroys its own pools pays no atomic
+// instruction for the registry (bench/bench.cpp PoolLife).
 constexpr unsigned kShards = 64;
 
 struct alignas(kCacheLine) Shard {
-    Lock lock;
+    PoolLock lock;
     detail::ListNode head{nullptr, nullptr};  // circular from first use: null links mean empty
+    constexpr Shard() noexcept { lock.adoptable = true; }
 };
 constinit Shard g_shards[kShards];
 constinit pthread_once_t g_forkOnce = PTHREAD_ONCE_INIT;
+constinit std::atomic<bool> g_forkRegistered{false};
 
 // A link joins a shard picked by the creating thread's stack, which is a
 // different one for every thread (thread stacks lie megabytes apart): pools
@@ -160,45 +164,49 @@ void eachTracked(Shard &shard, Visit visit) noexcept {
         visit(*reinterpret_cast<ForkLink *>(n)->lock);
 }
 
-// Each pool's word is taken, so that no revocation is under way, and its
-// owner set aside; one fence for all, then each owner's hold is waited for.
-// An owner that comes meanwhile waits for the word; it finds its fast path
-// again afterwards.
+// fork() takes a lock by its word, so that no revocation is under way, and
+// sets its owner aside: a revocation of all at once, then one fence for
+// all, then each owner's hold is waited for. An owner that comes meanwhile
+// waits for the word; it finds its fast path again afterwards.
+void takeForFork(PoolLock &l) noexcept {
+    lockEnter(l.word);
+    l.setAside = l.owner.load(std::memory_order_relaxed);
+    l.owner.store(0, std::memory_order_relaxed);
+}
+void giveBackInParent(PoolLock &l) noexcept {
+    l.owner.store(l.setAside, std::memory_order_relaxed);
+    lockLeave(l.word);
+}
+// The child's only thread is the one that took every lock: free them
+// outright; nobody sleeps on them here. An owner that has no thread in the
+// child keeps its lock, harmlessly: no thread of the child matches it but
+// one that the child's C library gives its thread control block later, and
+// then that thread is the one owner.
+void giveBackInChild(PoolLock &l) noexcept {
+    l.owner.store(l.setAside, std::memory_order_relaxed);
+    l.word.word.store(0, std::memory_order_relaxed);
+}
+
+// The shards first, whose lists are walked only once their owners are out;
+// then the pools on them.
 void forkPrepare() {
-    for (Shard &s : g_shards) lockEnter(s.lock);
-    for (Shard &s : g_shards)
-        eachTracked(s, [](PoolLock &l) {
-            lockEnter(l.word);
-            l.setAside = l.owner.load(std::memory_order_relaxed);
-            l.owner.store(0, std::memory_order_relaxed);
-        });
-    // The revocation of every pool at once: one fence for all.
+    for (Shard &s : g_shards) takeForFork(s.lock);
     fenceOrAbort();
-    for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { ownerWait(l); });
+    for (Shard &s : g_shards) ownerWait(s.lock);
+    for (Shard &s : g_shards) eachTracked(s, takeForFork);
+    fenceOrAbort();
+    for (Shard &s : g_shards) eachTracked(s, ownerWait);
     parkingPrepare();
 }
 void forkParent() {
     parkingParent();
-    for (Shard &s : g_shards)
-        eachTracked(s, [](PoolLock &l) {
-            l.owner.store(l.setAside, std::memory_order_relaxed);
-            lockLeave(l.word);
-        });
-    for (Shard &s : g_shards) lockLeave(s.lock);
+    for (Shard &s : g_shards) eachTracked(s, giveBackInParent);
+    for (Shard &s : g_shards) giveBackInParent(s.lock);
 }
-// The child's only thread is the one that took every lock: free them
-// outright; nobody sleeps on them here. An owner that has no thread in the
-// child keeps its pools, harmlessly: no thread of the child matches it but
-// one that the child's C library gives its thread control block later, and
-// then that thread is the one owner.
 void forkChild() {
     parkingChild();
-    for (Shard &s : g_shards)
-        eachTracked(s, [](PoolLock &l) {
-            l.owner.store(l.setAside, std::memory_order_relaxed);
-            l.word.word.store(0, std::memory_order_relaxed);
-        });
-    for (Shard &s : g_shards) s.lock.word.store(0, std::memory_order_relaxed);
+    for (Shard &s : g_shards) eachTracked(s, giveBackInChild);
+    for (Shard &s : g_shards) giveBackInChild(s.lock);
 }
 // glibc forgets a shared object's handlers when it is unloaded, and a new
 // load registers them again.
@@ -359,18 +367,22 @@ bool processFence() noexcept {
 uintptr_t threadSelfCall() noexcept { return (uintptr_t)pthread_self(); }
 
 void forkTrack(ForkLink &link, PoolLock &lock) noexcept {
-    pthread_once(&g_forkOnce, registerForkHandlers);
+    // Acquire: pairs with the release below, after the handlers' registration.
+    if (!g_forkRegistered.load(std::memory_order_acquire)) {
+        pthread_once(&g_forkOnce, registerForkHandlers);
+        g_forkRegistered.store(true, std::memory_order_release);
+    }
     link.lock = &lock;
     link.shard = shardHere();
     Shard &s = g_shards[link.shard];
-    LockGuard guard(s.lock);
+    PoolGuard guard(s.lock);
     if (!s.head.next) s.head.next = s.head.prev = &s.head;
     detail::ListAddTail(&s.head, &link.node);
 }
 
 void forkUntrack(ForkLink &link) noexcept {
     Shard &s = g_shards[link.shard];
-    LockGuard guard(s.lock);
+    PoolGuard guard(s.lock);
     detail::ListRemove(&s.head, &link.node);
 }
 // ------------------------------------------------------------ end of lock
