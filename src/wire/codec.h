@@ -79,7 +79,7 @@ public:
     }
     bool put(const DmiDataUnion &u) noexcept {
         sink.u32(u.type);
-        return withArm(u, [this](const auto &arm) { return field(arm); });
+        return withArm(u, [&](const auto &arm) { return field(arm); });
     }
     template <class T>
     bool put(const T &rec) noexcept {
@@ -220,7 +220,7 @@ private:
         return true;
     }
     bool fill(DmiDataUnion &u, std::nullptr_t) noexcept {
-        return u32(u.type) && withArm(u, [this](auto &arm) { return fill(arm); });
+        return u32(u.type) && withArm(u, [&](auto &arm) { return fill(arm); });
     }
     template <class T>
     bool fill(T &rec, std::nullptr_t) noexcept {
