@@ -311,9 +311,10 @@ void pairs(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// A pool that the running thread made, as a thread's own pool is used.
-void pairsOwnPool(benchmark::State &state) {
-    DmiPool pool = DmiCreatePool();
+// Pairs on a pool of its own, made by `Make` before the loop.
+template <DmiPool (*Make)()>
+void pairsOnPool(benchmark::State &state) {
+    DmiPool pool = Make();
     check(pool != nullptr);
     for (auto _ : state) {
         DmiStatus st;
@@ -324,28 +325,21 @@ void pairsOwnPool(benchmark::State &state) {
     DmiDestroyPool(pool);
     state.SetItemsProcessed(state.iterations());
 }
-
+// A pool that the running thread made, as a thread's own pool is used.
+DmiPool ownPool() { return DmiCreatePool(); }
 // A pool made on another thread, which has ended, and then used only by
 // this one: the common hand-over from a main thread to a worker.
-void pairsHandedPool(benchmark::State &state) {
+DmiPool handedPool() {
     DmiPool pool = nullptr;
     std::thread([&] { pool = DmiCreatePool(); }).join();
-    check(pool != nullptr);
-    for (auto _ : state) {
-        DmiStatus st;
-        void *p = DmiPoolAlloc(32, pool, &st);
-        benchmark::DoNotOptimize(p);
-        DmiPoolFree(p, pool);
-    }
-    DmiDestroyPool(pool);
-    state.SetItemsProcessed(state.iterations());
+    return pool;
 }
 
 BENCHMARK(pairs<pairMalloc>)->Name("Alloc32/malloc");
 BENCHMARK(pairs<pairNamed>)->Name("Alloc32/named");
 BENCHMARK(pairs<pairNull>)->Name("Alloc32/null");
-BENCHMARK(pairsOwnPool)->Name("Alloc32/pool");
-BENCHMARK(pairsHandedPool)->Name("Alloc32/handed_pool");
+BENCHMARK(pairsOnPool<ownPool>)->Name("Alloc32/pool");
+BENCHMARK(pairsOnPool<handedPool>)->Name("Alloc32/handed_pool");
 BENCHMARK(pairs<pairSharedPool>)->Name("Alloc32/shared_pool");
 
 // Threads/<path>/threads:N: every thread allocates and releases 32-byte

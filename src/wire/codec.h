@@ -79,17 +79,7 @@ public:
     }
     bool put(const DmiDataUnion &u) noexcept {
         sink.u32(u.type);
-        switch (kArmOf[u.type]) {
-        case Arm::u32: sink.u32(u.value.counter); return true;
-        case Arm::i32: sink.u32(static_cast<uint32_t>(u.value.integer)); return true;
-        case Arm::u64: sink.u64(u.value.counter64); return true;
-        case Arm::i64: sink.u64(static_cast<uint64_t>(u.value.integer64)); return true;
-        case Arm::octets: return optional(u.value.octetString);
-        case Arm::text: return optional(u.value.string);
-        case Arm::date: return optional(u.value.date);
-        case Arm::none: return true;
-        }
-        return true;
+        return withArm(u, [&](const auto &arm) { return field(arm); });
     }
     template <class T>
     bool put(const T &rec) noexcept {
@@ -107,10 +97,14 @@ public:
     }
 
 private:
-    // A field or element: a number, an optional part, or a record inside.
+    // A field, element or union arm: a number (eight bytes only in the
+    // union), an optional part, or a record inside.
     template <class F>
     bool field(const F &f) noexcept {
-        if constexpr (std::is_arithmetic_v<F>) {
+        if constexpr (std::is_arithmetic_v<F> && sizeof(F) == 8) {
+            sink.u64(static_cast<uint64_t>(f));
+            return true;
+        } else if constexpr (std::is_arithmetic_v<F>) {
             sink.u32(static_cast<uint32_t>(f));
             return true;
         } else if constexpr (std::is_pointer_v<F>) {
@@ -195,10 +189,16 @@ public:
     }
 
 private:
-    // An element or field read into its place in a zero-filled record.
+    // An element, field or union arm read into its place in a zero-filled
+    // record.
     template <class F>
     bool fill(F &f) noexcept {
-        if constexpr (std::is_arithmetic_v<F>) {
+        if constexpr (std::is_arithmetic_v<F> && sizeof(F) == 8) {
+            uint64_t v;
+            if (!u64(v)) return false;
+            f = static_cast<F>(v);
+            return true;
+        } else if constexpr (std::is_arithmetic_v<F>) {
             const unsigned char *at = p_;
             uint32_t v;
             if (!u32(v)) return false;
@@ -220,23 +220,7 @@ private:
         return true;
     }
     bool fill(DmiDataUnion &u, std::nullptr_t) noexcept {
-        if (!u32(u.type)) return false;
-        switch (kArmOf[u.type]) {
-        case Arm::u32: return u32(u.value.counter);
-        case Arm::i32: return fill(u.value.integer);
-        case Arm::u64: return u64(u.value.counter64);
-        case Arm::i64: {
-            uint64_t v;
-            if (!u64(v)) return false;
-            u.value.integer64 = static_cast<int64_t>(v);
-            return true;
-        }
-        case Arm::octets: return optional(u.value.octetString);
-        case Arm::text: return optional(u.value.string);
-        case Arm::date: return optional(u.value.date);
-        case Arm::none: return true;
-        }
-        return true;
+        return u32(u.type) && withArm(u, [&](auto &arm) { return fill(arm); });
     }
     template <class T>
     bool fill(T &rec, std::nullptr_t) noexcept {

@@ -82,6 +82,26 @@ struct ArmTable {
 };
 inline constexpr ArmTable kArmOf{};
 
+// Calls `f` with the member of `u` that its code's arm carries (a number,
+// or the pointer to an optional part) and returns what it returns; true for
+// a code without an arm. The one place that pairs arms with members, for
+// both directions of the codec. Inline in both: called, it doubles the
+// cost of an encode.
+template <class Union, class F>
+[[gnu::always_inline]] inline bool withArm(Union &u, F &&f) noexcept {
+    switch (kArmOf[u.type]) {
+    case Arm::u32: return f(u.value.counter);
+    case Arm::i32: return f(u.value.integer);
+    case Arm::u64: return f(u.value.counter64);
+    case Arm::i64: return f(u.value.integer64);
+    case Arm::octets: return f(u.value.octetString);
+    case Arm::text: return f(u.value.string);
+    case Arm::date: return f(u.value.date);
+    case Arm::none: return true;
+    }
+    return true;
+}
+
 // ----------------------------------------------------- sizes on the wire
 
 // The fewest bytes a T takes as a field or element: what a count must be

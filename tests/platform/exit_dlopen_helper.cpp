@@ -7,24 +7,13 @@
 // status 3, and under ASan a use of anything the library freed is a report.
 #include <dlfcn.h>
 
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <thread>
-
-#include <unistd.h>
-
-#include "tessrel.h"
+#include "exit_threads.h"
 
 extern "C" void *exit_dlopen_handle();
 extern "C" DmiMemDsc *exit_dlopen_parked();
 extern "C" int exit_sleeper_linked();  // finalised after tessrel: holds the process half a second
 
 namespace {
-
-constexpr int kThreads = 4;
-DmiMemDsc own[kThreads] = {};  // parked only, never called
-std::atomic<int> started{0};
 
 struct Api {
     decltype(&DmiSetMemDsc) set;
@@ -40,19 +29,12 @@ bool bind(F &f, void *lib, const char *name) {
     return f != nullptr;
 }
 
+// A pool of the thread's own used after every slot.
 void work(int n) {
     DmiPool pool = api.create();
-    bool counted = false;
-    for (uint32_t i = 0;; ++i) {
-        const uint32_t slot = i % 16;
-        DmiStatus st = DmiErrNone;
-        if (api.set(&own[n], slot) != DmiErrNone || api.get(slot, &st) != &own[n] || st != DmiErrNone) _exit(3);
+    tessrel::test::exit_threads::park(n, api.set, api.get, [pool] {
         if (pool && api.free(api.alloc(24, pool, nullptr), pool) != DmiErrNone) _exit(4);
-        if (!counted && slot == 15) {
-            counted = true;
-            started.fetch_add(1);
-        }
-    }
+    });
 }
 
 }  // namespace
@@ -66,7 +48,5 @@ int main() {
         !bind(api.free, lib, "DmiPoolFree"))
         return 2;
     if (!exit_sleeper_linked() || api.get(0, nullptr) != exit_dlopen_parked()) return 2;
-    for (int i = 0; i < kThreads; ++i) std::thread(work, i).detach();
-    while (started.load() < kThreads) std::this_thread::yield();
-    std::exit(0);
+    tessrel::test::exit_threads::exitWhileParking(work);
 }

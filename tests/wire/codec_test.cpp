@@ -50,15 +50,15 @@ TYPED_TEST(WireCodec, RoundTripIsExact) {
     RecordingDsc rec;
     TreeBuilder b(rec);
     for (uint32_t v = 0; v < kVariants<T>; ++v) {
-        Tree<T> tree{sample<T>(b), rec};
-        const std::vector<uint8_t> bytes = encoded(tree.p);
+        const Sample<T> s(b);
+        const std::vector<uint8_t> &bytes = s.bytes;
         ASSERT_EQ(bytes.size() % 4, 0u);
         T *back = nullptr;
         size_t used = 0;
         ASSERT_EQ(tessrel::Wire<T>::decode(&back, bytes.data(), bytes.size(), &used, rec), DmiErrNone);
         Tree<T> got{back, rec};
         EXPECT_EQ(used, bytes.size());
-        expectSame<T>(tree.p, back);
+        expectSame<T>(s.tree.p, back);
         EXPECT_EQ(encoded(back), bytes) << "variant " << v;
     }
 }
@@ -70,8 +70,7 @@ TYPED_TEST(WireCodec, EveryPrefixIsTruncated) {
     Checker check;
     TreeBuilder b(check.dsc());
     for (uint32_t v = 0; v < kVariants<T>; ++v) {
-        Tree<T> tree{sample<T>(b, 2), check.dsc()};
-        const std::vector<uint8_t> bytes = encoded(tree.p);
+        const std::vector<uint8_t> bytes = Sample<T>(b, 2).bytes;
         const uint64_t before = check.live();
         for (size_t n = 0; n < bytes.size(); ++n) {
             T *back = reinterpret_cast<T *>(uintptr_t{0xB0B0B0B0u});
@@ -91,8 +90,7 @@ TYPED_TEST(WireCodec, EveryByteCorruptionIsRefusedOrExact) {
     using T = TypeParam;
     Checker check;
     TreeBuilder b(check.dsc());
-    Tree<T> tree{sample<T>(b, 1), check.dsc()};
-    std::vector<uint8_t> bytes = encoded(tree.p);
+    std::vector<uint8_t> bytes = Sample<T>(b, 1).bytes;
     const uint64_t before = check.live();
     size_t refused = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -132,8 +130,7 @@ TYPED_TEST(WireCodec, AllocationFailureSweep) {
     {
         RecordingDsc rec;
         TreeBuilder b(rec);
-        Tree<T> tree{sample<T>(b, 3), rec};
-        bytes = encoded(tree.p);
+        bytes = Sample<T>(b, 3).bytes;
     }
     const uint64_t n = sweepFailures(
         [&](RecordingDsc &rec) {

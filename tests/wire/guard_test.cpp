@@ -68,8 +68,7 @@ TYPED_TEST(WireGuard, ReadsEndAtTheInput) {
     using T = TypeParam;
     RecordingDsc rec;
     TreeBuilder b(rec);
-    Tree<T> tree{sample<T>(b, 2), rec};
-    const std::vector<uint8_t> bytes = encoded(tree.p);
+    const std::vector<uint8_t> bytes = Sample<T>(b, 2).bytes;
     Guarded mem(bytes.size());
     ASSERT_TRUE(mem.ok());
     for (size_t n = 0; n <= bytes.size(); ++n) {

@@ -73,4 +73,14 @@ struct Tree {
     ~Tree() { Record<T>::release(p, dsc); }
 };
 
+// A tree of T (sample<T>) with its encoding, the tree freed through the
+// builder's descriptor at scope end.
+template <class T>
+struct Sample {
+    explicit Sample(TreeBuilder &b, uint32_t count = TreeBuilder::kDefaultCount)
+        : tree{sample<T>(b, count), b.dsc()}, bytes(encoded(tree.p)) {}
+    Tree<T> tree;
+    std::vector<uint8_t> bytes;
+};
+
 }  // namespace tessrel::test
