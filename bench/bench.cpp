@@ -384,6 +384,28 @@ void lifePool() {
 BENCHMARK(pairs<lifeHeap>)->Name("PoolLife/heap")->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 BENCHMARK(pairs<lifePool>)->Name("PoolLife/pool")->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
+// PoolTask/<path>/threads:N: a pool per task, as a service uses one per
+// request: created, 8 blocks of 32 bytes made in it, destroyed with them.
+// The heap row makes the record's block and the 8 blocks and frees them.
+constexpr int kTaskBlocks = 8;
+void taskHeap() {
+    void *record = std::malloc(191);
+    void *blocks[kTaskBlocks];
+    for (void *&b : blocks) b = std::malloc(32);
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(blocks);
+    for (void *b : blocks) std::free(b);
+    std::free(record);
+}
+void taskPool() {
+    DmiPool pool = DmiCreatePool();
+    DmiStatus st;
+    for (int i = 0; i < kTaskBlocks; ++i) benchmark::DoNotOptimize(DmiPoolAlloc(32, pool, &st));
+    DmiDestroyPool(pool);
+}
+BENCHMARK(pairs<taskHeap>)->Name("PoolTask/heap")->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(pairs<taskPool>)->Name("PoolTask/pool")->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char **argv) {

@@ -26,6 +26,8 @@ THREADS = [("malloc", "malloc + free"), ("null", "DmiAlloc + DmiFree, null"),
            ("bare_mutex", "bare list + pthread mutex"), ("bare_srwlock", "bare list + SRWLOCK")]
 LIFE = [("heap", "malloc + free of a pool record's size"),
         ("pool", "DmiCreatePool + DmiDestroyPool")]
+TASK = [("heap", "malloc + free of the record and the 8 blocks"),
+        ("pool", "DmiCreatePool, 8 DmiPoolAlloc, DmiDestroyPool")]
 
 
 def main(path):
@@ -77,6 +79,8 @@ def main(path):
             print(f"{'one shared pool / ' + label[len('bare list + '):]:52} " + " ".join(ratios))
     threaded(med, "PoolLife", LIFE, "heap",
              "Pool creation + destruction: million per second (all threads), ratio to the heap's part")
+    threaded(med, "PoolTask", TASK, "heap",
+             "A pool per task (created, 8 blocks of 32 bytes made, destroyed): million tasks per second, ratio to the heap's")
     own = [med.get(f"Threads/{k}/real_time/threads:{t}") for k in ("own_pool", "malloc") for t in (1, 8)]
     if all(own):
         print(f"\nA pool per thread, 8-thread over 1-thread throughput, relative to malloc's: "

@@ -49,7 +49,7 @@ struct alignas(platform::kCacheLine) PoolRecord {
     platform::PoolLock lock;
     void *allocation;  // what the heap returned, for its release
     alignas(platform::kCacheLine) platform::ForkLink fork;  // a line of its own
-    const DmiMemDsc *descriptor;  // the one DmiCreatePoolMemDsc made for it
+    const DmiMemDsc *descriptor = nullptr;  // the one DmiCreatePoolMemDsc made for it
 };
 static_assert(sizeof(PoolRecord) <= 2 * platform::kCacheLine);
 static_assert(offsetof(PoolRecord, blocks) == 0);
@@ -100,7 +100,9 @@ DmiPool createPool(bool owned) noexcept {
     if (!raw) return nullptr;
     constexpr uintptr_t kMask = platform::kCacheLine - 1;
     auto *r = reinterpret_cast<PoolRecord *>((reinterpret_cast<uintptr_t>(raw) + kMask) & ~kMask);
-    new (r) PoolRecord{};
+    // Default-initialised, not zeroed: each field is set once, and no
+    // string instruction fills the record's padding (bench/bench.cpp PoolLife).
+    new (r) PoolRecord;
     r->blocks.next = r->blocks.prev = &r->blocks;
     platform::poolLockInit(r->lock, owned);
     r->allocation = raw;

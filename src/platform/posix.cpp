@@ -147,14 +147,22 @@ constinit Shard g_shards[kShards];
 constinit pthread_once_t g_forkOnce = PTHREAD_ONCE_INIT;
 constinit std::atomic<bool> g_forkRegistered{false};
 
-// A link joins a shard picked by the creating thread's stack, which is a
-// different one for every thread (thread stacks lie megabytes apart): pools
-// that different threads create at once meet on no shard, and each thread
-// finds its shard's line in its own cache. The link remembers its shard for
-// whichever thread untracks it.
+// A link joins the creating thread's shard. Threads are handed shards in
+// turn, at their first pool: the threads that live at once meet on no shard
+// until there are more than kShards of them, and each finds its shard's
+// line in its own cache. (A hash of the stack's address put two of 8
+// threads on one shard in some runs, and their creations then took turns
+// on its word: 4 times the cost, bench/bench.cpp PoolLife.) The link
+// remembers its shard for whichever thread untracks it.
+constinit std::atomic<unsigned> g_nextShard{0};
+// Initial-exec: one load off the thread pointer, no call.
+constinit thread_local unsigned t_shard __attribute__((tls_model("initial-exec"))) = 0;  // the shard + 1
+
 unsigned shardHere() noexcept {
-    const auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return static_cast<unsigned>(((sp >> 21) ^ (sp >> 27)) % kShards);
+    unsigned s = t_shard;
+    if (s == 0) [[unlikely]]
+        t_shard = s = g_nextShard.fetch_add(1, std::memory_order_relaxed) % kShards + 1;
+    return s - 1;
 }
 
 template <class Visit>
