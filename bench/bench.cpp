@@ -106,6 +106,20 @@ void Tree_malloc_floor(benchmark::State &state) {
 }
 TREE_BENCHMARK(Tree_malloc_floor);
 
+// The malloc floor with a pool block's header on each block: the bound that
+// the pools' layout sets, with no library code and no links.
+void Tree_header_floor(benchmark::State &state) {
+    twoPhases(
+        state,
+        [](const DmiMultiRowData *src) {
+            DmiMultiRowData *t = Floor<HeaderedMalloc>::dup(src);
+            check(t != nullptr);
+            return t;
+        },
+        [](DmiMultiRowData *t) { Floor<HeaderedMalloc>::release(t); });
+}
+TREE_BENCHMARK(Tree_header_floor);
+
 void Tree_memcpy_floor(benchmark::State &state) {
     const size_t bytes = Payload::bytes(sourceTree(static_cast<uint32_t>(state.range(0))));
     std::unique_ptr<char[]> buffer(new char[bytes]);

@@ -30,6 +30,21 @@ struct Malloc {
     static void release(void *p) noexcept { std::free(p); }
 };
 
+// The same heap with a pool block's 16-byte header in front of each block,
+// written and never linked: what the pools' layout alone costs the heap.
+struct HeaderedMalloc {
+    static constexpr size_t kHeader = 2 * sizeof(void *);
+    static void *alloc(const void *, uint32_t size) noexcept {
+        auto *p = static_cast<char *>(std::malloc(size + kHeader));
+        if (!p) return nullptr;
+        std::memset(p, 0, kHeader);
+        return p + kHeader;
+    }
+    static void release(void *p) noexcept {
+        if (p) std::free(static_cast<char *>(p) - kHeader);
+    }
+};
+
 template <class Heap>
 struct Floor {
     template <class T>

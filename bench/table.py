@@ -5,6 +5,7 @@ import sys
 
 TREE_PATHS = [
     ("malloc_floor", "malloc floor (17+2 blocks, malloc+memcpy, free each)"),
+    ("header_floor", "malloc floor with a 16-byte header per block"),
     ("memcpy_floor", "memcpy floor (payload into one buffer)"),
     ("system", "system descriptor: dup + DmiFree"),
     ("null_default", "null default: dup + DmiFree"),
