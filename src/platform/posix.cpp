@@ -374,25 +374,47 @@ bool processFence() noexcept {
 // pthread_t is an integer or a pointer, depending on the system.
 uintptr_t threadSelfCall() noexcept { return (uintptr_t)pthread_self(); }
 
-void forkTrack(ForkLink &link, PoolLock &lock) noexcept {
-    // Acquire: pairs with the release below, after the handlers' registration.
-    if (!g_forkRegistered.load(std::memory_order_acquire)) {
-        pthread_once(&g_forkOnce, registerForkHandlers);
-        g_forkRegistered.store(true, std::memory_order_release);
+namespace {
+// A link joins or leaves its shard under the shard's lock. The shard's owner,
+// the thread that makes and destroys its pools, takes its fast hold here and
+// calls nothing; every other way in is out of line, reached by a tail call,
+// so that this path saves no register (bench/bench.cpp PoolLife).
+void shardChange(Shard &s, ForkLink &link, bool join) noexcept {
+    if (join) {
+        if (!s.head.next) s.head.next = s.head.prev = &s.head;
+        detail::ListAddTail(&s.head, &link.node);
+    } else {
+        detail::ListRemove(&s.head, &link.node);
     }
+}
+[[gnu::noinline]] void shardChangeLocked(Shard &s, ForkLink &link, bool join) noexcept {
+    PoolGuard guard(s.lock);
+    shardChange(s, link, join);
+}
+[[gnu::noinline]] void wakeShardRevoker(Shard &s) noexcept { ownerWakeRevoker(s.lock); }
+void shardChangeHere(Shard &s, ForkLink &link, bool join) noexcept {
+    if (s.lock.owner.load(std::memory_order_relaxed) != threadSelf() || !ownerEnter(s.lock))
+        return shardChangeLocked(s, link, join);
+    shardChange(s, link, join);
+    if (ownerLeaveQuiet(s.lock)) return wakeShardRevoker(s);
+}
+[[gnu::noinline]] void registerOnce() noexcept {
+    pthread_once(&g_forkOnce, registerForkHandlers);
+    // Release: pairs with the acquire in forkTrack.
+    g_forkRegistered.store(true, std::memory_order_release);
+}
+}  // namespace
+
+void forkTrack(ForkLink &link, PoolLock &lock) noexcept {
+    // Acquire: pairs with the release in registerOnce, after the handlers'
+    // registration.
+    if (!g_forkRegistered.load(std::memory_order_acquire)) registerOnce();
     link.lock = &lock;
     link.shard = shardHere();
-    Shard &s = g_shards[link.shard];
-    PoolGuard guard(s.lock);
-    if (!s.head.next) s.head.next = s.head.prev = &s.head;
-    detail::ListAddTail(&s.head, &link.node);
+    shardChangeHere(g_shards[link.shard], link, true);
 }
 
-void forkUntrack(ForkLink &link) noexcept {
-    Shard &s = g_shards[link.shard];
-    PoolGuard guard(s.lock);
-    detail::ListRemove(&s.head, &link.node);
-}
+void forkUntrack(ForkLink &link) noexcept { shardChangeHere(g_shards[link.shard], link, false); }
 // ------------------------------------------------------------ end of lock
 
 TlsIndex tlsAlloc() noexcept {
