@@ -40,18 +40,24 @@ using tessrel::detail::kPoolHeader;
 static_assert(sizeof(ListNode) == 2 * sizeof(void *) && kPoolHeader >= sizeof(ListNode));
 static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 
-// The pool handle is the record's sentinel. The sentinel and the lock share
-// the record's first line, which only this pool's operations touch; the
-// fork link, which neighbouring pools' creation and destruction write,
-// has a line of its own.
+// The pool handle is the record's sentinel. The sentinel and the lock have
+// a line each: threads that wait for a shared pool take the lock's line
+// from its holder (a compare-exchange, an exchange to 2), and with the
+// sentinel beside it the holder then had to take it back to link a block.
+// Apart, the sentinel stays with whoever links: one shared pool on 4 and 8
+// threads did 1.3 to 1.4 times the pairs (bench/bench.cpp
+// Threads/shared_pool). For the owner both lines stay in its cache. The
+// fork link, which neighbouring pools' creation and destruction write, has
+// the third line, with the fields read only at creation, destruction and a
+// batch's start.
 struct alignas(platform::kCacheLine) PoolRecord {
     ListNode blocks;  // first: the handle is its address
-    platform::PoolLock lock;
-    void *allocation;  // what the heap returned, for its release
-    alignas(platform::kCacheLine) platform::ForkLink fork;  // a line of its own
+    alignas(platform::kCacheLine) platform::PoolLock lock;
+    alignas(platform::kCacheLine) platform::ForkLink fork;
+    void *allocation;                       // what the heap returned, for its release
     const DmiMemDsc *descriptor = nullptr;  // the one DmiCreatePoolMemDsc made for it
 };
-static_assert(sizeof(PoolRecord) <= 2 * platform::kCacheLine);
+static_assert(sizeof(PoolRecord) <= 3 * platform::kCacheLine);
 static_assert(offsetof(PoolRecord, blocks) == 0);
 
 PoolRecord *recordOf(DmiPool pool) noexcept { return static_cast<PoolRecord *>(pool); }
@@ -141,7 +147,7 @@ namespace {
 
 [[gnu::noinline]] void *linkSlow(PoolRecord *r, ListNode *node, DmiStatus *status) noexcept {
     {
-        platform::PoolGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock, platform::PoolGuard::ByWord{});
         ListAddTail(&r->blocks, node);
     }
     if (status) *status = DmiErrNone;
@@ -150,7 +156,7 @@ namespace {
 
 [[gnu::noinline]] DmiStatus dropSlow(PoolRecord *r, ListNode *node) noexcept {
     {
-        platform::PoolGuard guard(r->lock);
+        platform::PoolGuard guard(r->lock, platform::PoolGuard::ByWord{});
         ListDrop(&r->blocks, node);
     }
     heapFree(node);

@@ -284,6 +284,11 @@ public:
     explicit PoolGuard(PoolLock &lock, bool mayRevoke = true) noexcept : lock_(lock), fast_(ownerEnter(lock)) {
         if (!fast_) poolLockSlow(lock_, mayRevoke);
     }
+    // For a caller whose own ownerEnter has just failed: straight to the
+    // word, without a second look at the owner. Whoever owns the pool now,
+    // the word and the fast hold still exclude each other (poolLockSlow).
+    struct ByWord {};
+    PoolGuard(PoolLock &lock, ByWord) noexcept : lock_(lock), fast_(false) { poolLockSlow(lock_, true); }
     ~PoolGuard() {
         if (fast_) {
             ownerLeave(lock_);

@@ -388,7 +388,7 @@ void shardChange(Shard &s, ForkLink &link, bool join) noexcept {
     }
 }
 [[gnu::noinline]] void shardChangeLocked(Shard &s, ForkLink &link, bool join) noexcept {
-    PoolGuard guard(s.lock);
+    PoolGuard guard(s.lock, PoolGuard::ByWord{});
     shardChange(s, link, join);
 }
 [[gnu::noinline]] void wakeShardRevoker(Shard &s) noexcept { ownerWakeRevoker(s.lock); }
