@@ -386,7 +386,7 @@ THREAD_BENCHMARK(RingMutex, "Threads/bare_mutex");
 // record's size, so the difference is the library's own part: chiefly the
 // fork registry's shard lock on the way in and out.
 void lifeHeap() {
-    void *p = std::malloc(255);  // PoolRecord and its alignment slack
+    void *p = std::malloc(191);  // PoolRecord and its alignment slack
     benchmark::DoNotOptimize(p);
     std::free(p);
 }
@@ -403,7 +403,7 @@ BENCHMARK(pairs<lifePool>)->Name("PoolLife/pool")->Threads(1)->Threads(2)->Threa
 // The heap row makes the record's block and the 8 blocks and frees them.
 constexpr int kTaskBlocks = 8;
 void taskHeap() {
-    void *record = std::malloc(255);
+    void *record = std::malloc(191);
     void *blocks[kTaskBlocks];
     for (void *&b : blocks) b = std::malloc(32);
     benchmark::DoNotOptimize(record);

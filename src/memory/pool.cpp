@@ -45,19 +45,19 @@ static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 // from its holder (a compare-exchange, an exchange to 2), and with the
 // sentinel beside it the holder then had to take it back to link a block.
 // Apart, the sentinel stays with whoever links: one shared pool on 4 and 8
-// threads did 1.3 to 1.4 times the pairs (bench/bench.cpp
+// threads did 1.2 to 1.4 times the pairs (bench/bench.cpp
 // Threads/shared_pool). For the owner both lines stay in its cache. The
-// fork link, which neighbouring pools' creation and destruction write, has
-// the third line, with the fields read only at creation, destruction and a
-// batch's start.
+// fork link shares the sentinel's line: only the creation and destruction
+// of pools on the same shard (the same thread's, as a rule) write it.
 struct alignas(platform::kCacheLine) PoolRecord {
     ListNode blocks;  // first: the handle is its address
-    alignas(platform::kCacheLine) platform::PoolLock lock;
-    alignas(platform::kCacheLine) platform::ForkLink fork;
+    platform::ForkLink fork;
     void *allocation;                       // what the heap returned, for its release
     const DmiMemDsc *descriptor = nullptr;  // the one DmiCreatePoolMemDsc made for it
+    alignas(platform::kCacheLine) platform::PoolLock lock;
 };
-static_assert(sizeof(PoolRecord) <= 3 * platform::kCacheLine);
+static_assert(sizeof(PoolRecord) <= 2 * platform::kCacheLine);
+static_assert(offsetof(PoolRecord, lock) == platform::kCacheLine);
 static_assert(offsetof(PoolRecord, blocks) == 0);
 
 PoolRecord *recordOf(DmiPool pool) noexcept { return static_cast<PoolRecord *>(pool); }
