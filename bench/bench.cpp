@@ -94,30 +94,22 @@ std::vector<std::pair<const char *, void (*)(benchmark::State &)>> &treeBenchmar
 
 // ------------------------------------------------------------------ floors
 
-void Tree_malloc_floor(benchmark::State &state) {
+template <class Heap>
+void treeFloor(benchmark::State &state) {
     twoPhases(
         state,
         [](const DmiMultiRowData *src) {
-            DmiMultiRowData *t = Floor<Malloc>::dup(src);
+            DmiMultiRowData *t = Floor<Heap>::dup(src);
             check(t != nullptr);
             return t;
         },
-        [](DmiMultiRowData *t) { Floor<Malloc>::release(t); });
+        [](DmiMultiRowData *t) { Floor<Heap>::release(t); });
 }
+void Tree_malloc_floor(benchmark::State &state) { treeFloor<Malloc>(state); }
 TREE_BENCHMARK(Tree_malloc_floor);
-
 // The malloc floor with a pool block's header on each block: the bound that
 // the pools' layout sets, with no library code and no links.
-void Tree_header_floor(benchmark::State &state) {
-    twoPhases(
-        state,
-        [](const DmiMultiRowData *src) {
-            DmiMultiRowData *t = Floor<HeaderedMalloc>::dup(src);
-            check(t != nullptr);
-            return t;
-        },
-        [](DmiMultiRowData *t) { Floor<HeaderedMalloc>::release(t); });
-}
+void Tree_header_floor(benchmark::State &state) { treeFloor<HeaderedMalloc>(state); }
 TREE_BENCHMARK(Tree_header_floor);
 
 void Tree_memcpy_floor(benchmark::State &state) {
