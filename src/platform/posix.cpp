@@ -393,8 +393,7 @@ void shardChange(Shard &s, ForkLink &link, bool join) noexcept {
 }
 [[gnu::noinline]] void wakeShardRevoker(Shard &s) noexcept { ownerWakeRevoker(s.lock); }
 void shardChangeHere(Shard &s, ForkLink &link, bool join) noexcept {
-    if (s.lock.owner.load(std::memory_order_relaxed) != threadSelf() || !ownerEnter(s.lock))
-        return shardChangeLocked(s, link, join);
+    if (!ownerEnter(s.lock)) return shardChangeLocked(s, link, join);
     shardChange(s, link, join);
     if (ownerLeaveQuiet(s.lock)) return wakeShardRevoker(s);
 }
