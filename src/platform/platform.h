@@ -319,7 +319,7 @@ inline void forkTrack(ForkLink &, PoolLock &) noexcept {}
 inline void forkUntrack(ForkLink &) noexcept {}
 #else
 // Neighbouring links are written as locks come and go: its holder keeps it
-// on a line of its own, off the line of the lock it tracks.
+// off the line of the lock it tracks.
 struct ForkLink {
     detail::ListNode node;
     PoolLock *lock;
