@@ -8,9 +8,9 @@
 // for) slower together than one thread alone (bench/bench.cpp
 // Threads/own_pool; docs/performance.md). Each pool's record carries its
 // lock, on a cache line of its own beside the sentinel's (PoolRecord), taken
-// only by that pool's operations, and under the same rules as ever: held for a few pointer
-// writes, never while a descriptor's function or the heap runs, never
-// entered while held. Creation and destruction take no process-wide lock;
+// only by that pool's operations, and under the same rules as ever: held
+// for a few pointer writes, never while a descriptor's function or the heap
+// runs, never entered while held. Creation and destruction take no process-wide lock;
 // they touch one shard of the fork registry (platform.h), which keeps every
 // pool's lock sound in a child of fork().
 //

@@ -378,7 +378,7 @@ namespace {
 // A link joins or leaves its shard under the shard's lock. The shard's owner,
 // the thread that makes and destroys its pools, takes its fast hold here and
 // calls nothing; every other way in is out of line, reached by a tail call,
-// so that this path saves no register (bench/bench.cpp PoolLife).
+// so that this path stays short (bench/bench.cpp PoolLife).
 void shardChange(Shard &s, ForkLink &link, bool join) noexcept {
     if (join) {
         if (!s.head.next) s.head.next = s.head.prev = &s.head;
