@@ -40,24 +40,28 @@ using tessrel::detail::kPoolHeader;
 static_assert(sizeof(ListNode) == 2 * sizeof(void *) && kPoolHeader >= sizeof(ListNode));
 static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 
-// The pool handle is the record's sentinel. The sentinel and the lock have
-// a line each: threads that wait for a shared pool take the lock's line
-// from its holder (a compare-exchange, an exchange to 2), and with the
-// sentinel beside it the holder then had to take it back to link a block.
-// Apart, the sentinel stays with whoever links: one shared pool on 4 and 8
-// threads did 1.2 to 1.4 times the pairs (bench/bench.cpp
-// Threads/shared_pool). For the owner both lines stay in its cache. The
-// fork link shares the sentinel's line: only the creation and destruction
-// of pools on the same shard (the same thread's, as a rule) write it.
+// The pool handle is the record's sentinel. The sentinel and the lock's
+// word have a line each: threads that wait for a shared pool take the
+// word's line from its holder (a compare-exchange, an exchange to 2), and
+// with the sentinel beside it the holder then had to take it back to link
+// a block. Apart, the sentinel's line stays with whoever holds the pool, and
+// so do the lock's turns, which end that line (platform.h, PoolLock): one
+// shared pool on 4 and 8 threads did 1.2 to 1.5 times the pairs
+// (bench/bench.cpp Threads/shared_pool). For the owner both lines stay in
+// its cache. The fork link, which only the creation and destruction of
+// pools on the same shard (the same thread's, as a rule) write, follows
+// the word.
+constexpr size_t kRecordPad = platform::kCacheLine - sizeof(ListNode) - 2 * sizeof(void *) - platform::kPoolLockTurns;
 struct alignas(platform::kCacheLine) PoolRecord {
-    ListNode blocks;  // first: the handle is its address
-    platform::ForkLink fork;
+    ListNode blocks;                        // first: the handle is its address
     void *allocation;                       // what the heap returned, for its release
     const DmiMemDsc *descriptor = nullptr;  // the one DmiCreatePoolMemDsc made for it
-    alignas(platform::kCacheLine) platform::PoolLock lock;
+    char pad[kRecordPad];
+    platform::PoolLock lock;  // its turns end the first line, its word starts the second
+    platform::ForkLink fork;
 };
 static_assert(sizeof(PoolRecord) <= 2 * platform::kCacheLine);
-static_assert(offsetof(PoolRecord, lock) == platform::kCacheLine);
+static_assert(offsetof(PoolRecord, lock) + platform::kPoolLockTurns == platform::kCacheLine);
 static_assert(offsetof(PoolRecord, blocks) == 0);
 
 PoolRecord *recordOf(DmiPool pool) noexcept { return static_cast<PoolRecord *>(pool); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "list/list.h"
@@ -129,16 +130,24 @@ extern std::atomic<int> g_fenceFault;
 // every owner aside the same way as a revoker and puts it back afterwards
 // (posix.cpp).
 struct PoolLock {
+    // The turns, written under the word at every hold by it. They come
+    // first, so that an embedder can end the line before the word's with
+    // them, on the line its holder writes anyway (memory/pool.cpp,
+    // PoolRecord): on the word's line, a hold took that line back from the
+    // waiter that had just taken it, to count (bench/bench.cpp
+    // Threads/shared_pool).
+    uintptr_t last = 0;       // the thread of the last hold by the word
+    uint32_t streak = 0;      // the last thread's holds in a row
+    uint8_t revocations = 0;  // how often the pool changed hands, up to 16
+    bool adoptable = false;   // false: shared by design, never owned
+    // The line the waiters take.
     Lock word;
     std::atomic<uint32_t> busy{0};    // the owner is inside a fast hold
     std::atomic<uintptr_t> owner{0};  // threadSelf() of the owner, or 0
-    // Under the word:
-    uintptr_t last = 0;         // the thread of the last hold by the word
-    uintptr_t setAside = 0;     // the owner while fork() holds the pool
-    uint32_t streak = 0;        // the last thread's holds in a row
-    uint8_t revocations = 0;    // how often the pool changed hands, up to 16
-    bool adoptable = false;     // false: shared by design, never owned
+    uintptr_t setAside = 0;           // the owner while fork() holds the pool
 };
+// The bytes of the turns, before the word.
+inline constexpr size_t kPoolLockTurns = offsetof(PoolLock, word);
 
 inline constexpr uint32_t kAdoptAfter = 64;
 
