@@ -10,9 +10,9 @@
 // lock, on a cache line of its own beside the sentinel's (PoolRecord), taken
 // only by that pool's operations, and under the same rules as ever: held
 // for a few pointer writes, never while a descriptor's function or the heap
-// runs, never entered while held. Creation and destruction take no process-wide lock;
-// they touch one shard of the fork registry (platform.h), which keeps every
-// pool's lock sound in a child of fork().
+// runs, never entered while held. Creation and destruction take no
+// process-wide lock; they touch one shard of the fork registry (platform.h),
+// which keeps every pool's lock sound in a child of fork().
 //
 // The thread that uses a pool alone takes its lock without an atomic
 // instruction (platform.h, PoolLock). Only that hold is inline in
