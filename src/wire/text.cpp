@@ -157,6 +157,7 @@ private:
         } else if constexpr (std::is_pointer_v<F>) {
             space();
             if (peekWord("null")) return word("null", "null");
+            if (p_ < end_ && cut("null")) return fail(DmiWireErrTruncated, p_, "null");
             return make(f);
         } else {
             return fill(f, nullptr);
@@ -185,6 +186,7 @@ private:
         const size_t n = static_cast<size_t>(p_ - name);
         if (n == 4 && memcmp(name, "type", 4) == 0) {
             // "type N": a code without a name, and so without a value.
+            space();
             const char *code = p_;
             if (!number(u.type)) return false;
             if (tessrel::detail::typeName(u.type)) return fail(DmiWireErrSyntax, code, "a code without a name");
@@ -197,7 +199,8 @@ private:
                 return withArm(u, [&](auto &arm) { return fill(arm); });
             }
         }
-        return fail(p_ == end_ && n == 0 ? DmiWireErrTruncated : DmiWireErrSyntax, at,
+        // A word cut by the end of the text may be the start of a name.
+        return fail(p_ == end_ ? DmiWireErrTruncated : DmiWireErrSyntax, at,
                     "a type name (counter, string...) or type N");
     }
     template <class T>
@@ -237,8 +240,10 @@ private:
             uint32_t n;
             if (!bytesHead(n, "a string: \"text\", u\"text\" or bytes[n]")) return false;
             size = n;
+            const char *after = p_;
             space();
             if (n && peekWord("null")) return fail(DmiWireErrNullBody, p_);
+            p_ = after;  // the first byte's space is its own
             if (n > left() / kByteText) return fail(DmiWireErrTruncated, p_);
         }
         if (size > UINT32_MAX) return fail(DmiWireErrRange, at);
@@ -291,7 +296,8 @@ private:
     // "bytes[n]".
     bool bytesHead(uint32_t &n, const char *expected) noexcept {
         space();
-        if (!peekWord("bytes")) return fail(p_ == end_ ? DmiWireErrTruncated : DmiWireErrSyntax, p_, expected);
+        if (!peekWord("bytes"))
+            return fail(cut("bytes") || cut("u\"") ? DmiWireErrTruncated : DmiWireErrSyntax, p_, expected);
         p_ += 5;
         return punct('[', "\"[\"") && number(n) && punct(']', "\"]\"");
     }
@@ -303,7 +309,8 @@ private:
             const int hi = p_ < end_ ? hexDigit(*p_) : -1;
             const int lo = end_ - p_ > 1 ? hexDigit(p_[1]) : -1;
             if (p_ == before || hi < 0 || lo < 0 || (end_ - p_ > 2 && isWordChar(p_[2])))
-                return fail(p_ == end_ ? DmiWireErrTruncated : DmiWireErrSyntax, p_, "a space and a byte in hex");
+                return fail(p_ == end_ || (hi >= 0 && end_ - p_ == 1) ? DmiWireErrTruncated : DmiWireErrSyntax, p_,
+                            "a space and a byte in hex");
             out[i] = static_cast<unsigned char>(hi << 4 | lo);
             p_ += 2;
         }
@@ -347,9 +354,15 @@ private:
         const size_t n = strlen(w);
         return size_t(end_ - p_) >= n && memcmp(p_, w, n) == 0 && (size_t(end_ - p_) == n || !isWordChar(p_[n]));
     }
+    // Whether the rest of the text is where `w` begins, cut short by its end:
+    // truncated rather than wrong.
+    bool cut(const char *w) const noexcept {
+        const size_t n = strlen(w), rest = left();
+        return rest < n && (rest == 0 || memcmp(p_, w, rest) == 0);
+    }
     bool word(const char *w, const char *expected) noexcept {
         space();
-        if (!peekWord(w)) return fail(p_ == end_ ? DmiWireErrTruncated : DmiWireErrSyntax, p_, expected);
+        if (!peekWord(w)) return fail(cut(w) ? DmiWireErrTruncated : DmiWireErrSyntax, p_, expected);
         p_ += strlen(w);
         return true;
     }
