@@ -547,7 +547,9 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrintFile(uint32_t type, const vo
  *                `length` is 0.
  * @param length  the bytes at `text`; none past it is read.
  * @param used    optional; receives the bytes read (the record and the
- *                spacing after it), or on failure the offset of the fault.
+ *                spacing after it), text after them left unread, or on
+ *                failure the offset of the fault. Null: the record must be
+ *                all of the text, and anything after it is DmiWireErrSyntax.
  * @param dsc     descriptor of every block; null: the process default.
  * @param fault   optional; on failure receives where, in which field, and
  *                what was expected; on success is left as it was.

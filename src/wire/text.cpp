@@ -91,6 +91,10 @@ public:
     DmiWireTextFault fault = {};
     size_t used() const noexcept { return static_cast<size_t>(p_ - begin_); }
 
+    // Without `used` the record must be all of the text: what follows it is
+    // refused.
+    bool trailing() noexcept { return fail(DmiWireErrSyntax, p_, "the end of the text"); }
+
     // The root: a tree of T, and the space after it.
     template <class T>
     bool root(T *&out) noexcept {
@@ -410,7 +414,9 @@ DmiStatus parse(void **result, const char *text, size_t length, size_t *used, Dm
     if (!dsc) dsc = DmiGetDefaultMemDsc(nullptr);
     Parser in(text, length, dsc);
     T *tree = nullptr;
-    if (in.root(tree)) {
+    bool ok = in.root(tree);
+    if (ok && !used && in.used() != length) ok = in.trailing();
+    if (ok) {
         *result = tree;
         if (used) *used = in.used();
         return DmiErrNone;

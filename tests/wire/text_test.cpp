@@ -250,22 +250,27 @@ TEST(WireTextStrict, HugeCountsCostNothing) {
 }
 
 // What the printer never writes but a person might: any spacing, hex in
-// upper case, bytes[n] for a text, "[0] no array"; the record ends where
-// its text does, spacing after it included.
+// upper case, bytes[n] for a text, "[0] no array". With `used` the record
+// ends where its text and the spacing after it do; without, it must be all
+// of the text.
 TEST(WireTextParse, ReadsTheFormLooselySpaced) {
     RecordingDsc rec;
     const std::string text =
         "DmiAttributeData{id:7\tdata : octetString bytes[3] 61 62 00}\n\n"
         "DmiAttributeData { next";
-    auto got = tessrel::parse<DmiAttributeData>(text, rec.dsc());
     size_t used = 0;
-    ASSERT_TRUE(got.ok()) << DmiWireStatusText(got.status);
     DmiWireTextFault fault{};
-    auto again = tessrel::parse<DmiAttributeData>(text, rec.dsc(), &fault, &used);
-    ASSERT_TRUE(again.ok());
+    auto got = tessrel::parse<DmiAttributeData>(text, rec.dsc(), &fault, &used);
+    ASSERT_TRUE(got.ok()) << DmiWireStatusText(got.status);
     EXPECT_EQ(used, text.find("DmiAttributeData {"));
     EXPECT_EQ(tessrel::to_string(got.handle),
               "DmiAttributeData {\n  id: 7\n  data: octetString \"ab\"\n}\n");
+    auto whole = tessrel::parse<DmiAttributeData>(text, rec.dsc(), &fault);
+    EXPECT_EQ(whole.status, DmiWireErrSyntax);
+    EXPECT_EQ(fault.line, 3u);
+    EXPECT_EQ(fault.column, 1u);
+    EXPECT_STREQ(fault.expected, "the end of the text");
+    EXPECT_EQ(rec.live(), got.handle ? 3u : 0u);  // only the first tree's blocks
 
     auto bytes = tessrel::parse<DmiTimestamp>("bytes[28] 32 30 32 37 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
                                               "00 00 00 00 00 00 00 0A 0b",
