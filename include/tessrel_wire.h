@@ -512,8 +512,9 @@ typedef struct DmiWireTextFault {
     size_t offset;        /**< the byte offset in the text, from 0 */
     const char *record;   /**< the record type being read ("DmiGroupInfo"); static storage */
     const char *field;    /**< its field ("keyList"; "list" of a list's elements); null outside a field */
-    const char *expected; /**< what should have been there ("\"{\"", "compId", "a number"); null when the
-                               text is well formed (a number out of range, an allocation) */
+    const char *expected; /**< what should have been there: a field's or a record's name ("compId"), a
+                               mark in quotes, or words ("a number"); null where the text is well formed
+                               (a number out of range, a failed allocation); static storage */
 } DmiWireTextFault;
 
 /**
