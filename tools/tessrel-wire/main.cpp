@@ -92,7 +92,7 @@ int encodeText(uint32_t type, const std::string &name, std::FILE *input, std::FI
         enc = DmiWireEncode(type, tree, bytes.data(), bytes.size(), &length);
     }
     DmiWireFree(type, tree, nullptr);
-    if (enc != DmiErrNone) {  // a parsed tree always has a form: only memory can fail here
+    if (enc != DmiErrNone) {  // never for a parsed tree, which always has a form
         std::cerr << "tessrel-wire: " << name << ": " << DmiWireStatusText(enc) << '\n';
         return 1;
     }
