@@ -349,7 +349,15 @@ TEST(WireTextPrint, SizesWritesAndRefuses) {
               DmiWireErrNoType);
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(DmiWirePrintFile(DMI_WIRE_TYPE_COUNT, row.handle.get(), stdout), DmiWireErrNoType);
-    EXPECT_STREQ(DmiWireStatusText(DmiWireErrSyntax), "the text is not the record's text form");
+}
+
+// The text form's statuses are the wire library's, each with its own text.
+TEST(WireTextPrint, StatusTexts) {
+    const DmiStatus ours[] = {DmiWireErrNoType, DmiWireErrSyntax, DmiWireErrWrite};
+    for (DmiStatus s : ours) {
+        EXPECT_STRNE(DmiWireStatusText(s), DmiStatusText(s)) << s;
+        EXPECT_TRUE(s >= 0x7D20 && s <= 0x7D2F) << s;
+    }
 }
 
 }  // namespace
