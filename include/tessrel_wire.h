@@ -493,14 +493,16 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeNodeAddress(DmiNodeAddress **re
  * field, in order, by name, with the indices of the elements and as many
  * as the count says; any spacing and line breaks between the parts; a
  * number in decimal within its field's range; hex digits in either case;
- * bytes[n] for any string. What does not fit a field is DmiWireErrRange, a
- * text that ends before the record does DmiWireErrTruncated, a tree without
- * a form (no array for a count above 0, a string's null body)
- * DmiWireErrNullList or DmiWireErrNullBody, anything else DmiWireErrSyntax.
- * A list's "[0] no array" reads as "[0] {}", as its XDR form does. The tree
- * is made through the descriptor (null: the default, read once at the
- * start) with the library's own constructors; a count or a byte count is
- * checked against the text that is left before its block is made. On any
+ * bytes[n] for any string. A number that its field cannot hold (a count
+ * above 2^31 - 1 included) is DmiWireErrRange, a text that ends before the
+ * record does DmiWireErrTruncated, a tree without a form (no array for a
+ * count above 0, a string's null body) DmiWireErrNullList or
+ * DmiWireErrNullBody, anything else DmiWireErrSyntax. A list's
+ * "[0] no array" reads as "[0] {}", as its XDR form does. The tree is made
+ * through the descriptor (null: the default, read once at the start) with
+ * the library's own constructors (a string's body with DmiAlloc); a count
+ * or a byte count is checked against the text that is left before its
+ * block is made. On any
  * failure *result is null and nothing it made stays allocated. A tree read
  * from a text prints back as that text when the text is what the printer
  * wrote. */
