@@ -8,11 +8,16 @@
 //
 // Decoding reads with a Decoder that checks what is left before every unit,
 // every body and every list it makes. Each part is hung in the tree as soon
-// as it is made, every constructor zero-fills, so a tree is whole at every
-// step: on a failure the root's own DmiFree... releases what was built.
+// as it is made, by tessrel's constructors or its duplicates, which
+// zero-fill or roll back, so a tree is whole at every step: on a failure the
+// root's own DmiFree... releases what was built.
 #pragma once
 
 #include <string.h>
+
+#include <bit>
+#include <cstddef>
+#include <utility>
 
 #include "wire/schema.h"
 #include "tessrel_wire.h"
@@ -144,6 +149,42 @@ DmiStatus encode(const T &rec, void *buffer, size_t capacity, size_t *length) no
 
 // ------------------------------------------------------------- decoding
 
+// Each type's copy and duplicate, as tessrel exports them: a part read as a
+// view (below) is made by one of them, in one tree operation.
+template <class T>
+struct Copier;
+#define TESSREL_WIRE_COPIER_(Name)                                                                             \
+    template <>                                                                                                \
+    struct Copier<Dmi##Name> {                                                                                 \
+        static DmiStatus copy(Dmi##Name *d, const Dmi##Name *s, DmiMemDsc *dsc) noexcept {                     \
+            return DmiCopy##Name(d, s, dsc);                                                                   \
+        }                                                                                                      \
+        static DmiStatus dup(Dmi##Name **r, const Dmi##Name *s, DmiMemDsc *dsc) noexcept {                     \
+            return DmiDup##Name(r, s, dsc);                                                                    \
+        }                                                                                                      \
+    };
+#define TESSREL_WIRE_NO_COPIER_(Name)
+TESSREL_RECORD_TYPES(TESSREL_WIRE_COPIER_, TESSREL_WIRE_COPIER_, TESSREL_WIRE_COPIER_, TESSREL_WIRE_COPIER_,
+                     TESSREL_WIRE_NO_COPIER_)
+#undef TESSREL_WIRE_NO_COPIER_
+#undef TESSREL_WIRE_COPIER_
+
+// Whether a part may be read as a view and copied: a node address's copy
+// rebuilds its strings as texts, which would change an octet string.
+template <class T>
+inline constexpr bool kViewed = !std::is_same_v<T, DmiNodeAddress>;
+
+// A part of the tree (a subtree hung at a pointer, or an element of a list)
+// is first read as a view: its records in the Decoder's scratch, its
+// strings' bodies left in the input. If the view fits, the part is made
+// from it by tessrel's duplicate or copy, in one tree operation with the
+// duplicate's own allocation pattern, instead of one constructor call per
+// record and string (bench/wire_bench.cpp Wire_decode_pool). If it does not
+// fit, the part is read again and made as it is read, its own parts again
+// tried as views. Both readings check exactly the same things in the same
+// order, and a view makes nothing, so what is refused, and where, is the
+// same either way; only an allocation failure is reported at the start of
+// the part being made instead of where its reading had got to.
 class Decoder {
 public:
     Decoder(const void *bytes, size_t length, DmiMemDsc *dsc) noexcept
@@ -156,43 +197,127 @@ public:
     // A new T from the input, hung in `out` at once.
     template <class T>
     bool make(T *&out) noexcept {
+        if constexpr (kViewed<T>) {
+            const Mark m = mark();
+            T *v = nullptr;
+            if (view(v)) return made(out, Copier<T>::dup(&out, v, dsc_), m);
+            if (!full_) return false;
+            rewind(m);
+        }
         if constexpr (std::is_same_v<T, DmiString>) {
             uint32_t size = 0;
             const unsigned char *body;
             if (!u32(size) || !opaque(size, body)) return false;
             return made(out, DmiNewOctetString(size, body, dsc_, &status));
         } else if constexpr (isList<T>) {
-            const unsigned char *at = p_;
-            const char *outer = record_;
-            record_ = Type<T>::name;
-            field_ = "count";
             uint32_t count;
-            if (!u32(count)) return false;
-            if (count > INT32_MAX) return fail(DmiWireErrRange, at);
-            if (count > left() / minWire<ListElement<T>>()) return fail(DmiWireErrTruncated, at);
+            if (!listHead<T>(count)) return false;
             if (!made(out, Type<T>::make(count, dsc_, &status))) return false;
             for (uint32_t i = 0; i < count; ++i) {
-                field_ = "list";
-                if (!fill(out->list[i])) return false;
+                where_ = &kList<T>;
+                if (!element(out->list[i])) return false;
             }
-            record_ = outer;
             return true;
         } else {
             if (left() < minWire<T>()) return fail(DmiWireErrTruncated, p_);
-            return made(out, Type<T>::make(0, dsc_, &status)) && fill(*out);
+            return made(out, Type<T>::make(0, dsc_, &status)) && fill<false>(*out);
         }
     }
 
-    void enter(const char *record) noexcept {
-        record_ = record;
-        field_ = nullptr;
+    template <class T>
+    void enter() noexcept {
+        where_ = &kLeaf<T>;
     }
 
 private:
-    // An element, field or union arm read into its place in a zero-filled
-    // record.
-    template <class F>
-    bool fill(F &f) noexcept {
+    // What a fault names: the record being read and its field, set before
+    // each is read. One pointer to a constant pair, one store per field.
+    struct Where {
+        const char *record;
+        const char *field;
+    };
+    static constexpr Where kNowhere{};
+    template <class T>
+    static constexpr Where kLeaf{Type<T>::name, nullptr};
+    template <class T>
+    static constexpr Where kCount{Type<T>::name, "count"};
+    template <class T>
+    static constexpr Where kList{Type<T>::name, "list"};
+    template <class T, size_t I>
+    static constexpr Where kField{Type<T>::name, RecordFields<T>::list.names[I]};
+
+    // Where a view began: what a part read again starts from.
+    struct Mark {
+        const unsigned char *at;
+        const Where *where;
+    };
+    Mark mark() noexcept {
+        used_ = 0;
+        full_ = false;
+        return {p_, where_};
+    }
+    void rewind(const Mark &m) noexcept {
+        p_ = m.at;
+        where_ = m.where;
+    }
+
+    // A T read as a view into the scratch; false with full_ set if the
+    // scratch cannot hold it.
+    template <class T>
+    bool view(T *&out) noexcept {
+        if constexpr (std::is_same_v<T, DmiString>) {
+            uint32_t size = 0;
+            const unsigned char *body;
+            if (!u32(size) || !opaque(size, body)) return false;
+            if (!(out = take<DmiString>(1))) return false;
+            out->size = size;
+            out->body = size ? const_cast<char *>(reinterpret_cast<const char *>(body)) : nullptr;
+            return true;
+        } else if constexpr (isList<T>) {
+            uint32_t count;
+            if (!listHead<T>(count)) return false;
+            if (!(out = take<T>(1)) || !(out->list = take<ListElement<T>>(count))) return false;
+            out->count = count;
+            for (uint32_t i = 0; i < count; ++i) {
+                where_ = &kList<T>;
+                if (!fill<true>(out->list[i])) return false;
+            }
+            return true;
+        } else {
+            if (left() < minWire<T>()) return fail(DmiWireErrTruncated, p_);
+            return (out = take<T>(1)) && fill<true>(*out);
+        }
+    }
+
+    // A list's count, which must fit the input before its list is made.
+    template <class T>
+    bool listHead(uint32_t &count) noexcept {
+        const unsigned char *at = p_;
+        where_ = &kCount<T>;
+        if (!u32(count)) return false;
+        if (count > INT32_MAX) return fail(DmiWireErrRange, at);
+        if (count > left() / minWire<ListElement<T>>()) return fail(DmiWireErrTruncated, at);
+        return true;
+    }
+
+    // An element of a list being made: a record is copied from its view
+    // where that fits, read in place otherwise.
+    template <class E>
+    bool element(E &e) noexcept {
+        if constexpr (std::is_class_v<E> && kViewed<E>) {
+            const Mark m = mark();
+            E *v = nullptr;
+            if ((v = take<E>(1)) && fill<true>(*v)) return copied(Copier<E>::copy(&e, v, dsc_), m);
+            if (!full_) return false;
+            rewind(m);
+        }
+        return fill<false>(e);
+    }
+
+    // An element, field or union arm read into its place: in a zero-filled
+    // record being made, or (View) in a view, whose every field it writes.
+    template <bool View, class F>
+    [[gnu::always_inline]] bool fill(F &f) noexcept {
         if constexpr (std::is_arithmetic_v<F> && sizeof(F) == 8) {
             uint64_t v;
             if (!u64(v)) return false;
@@ -208,41 +333,51 @@ private:
             f = static_cast<F>(v);
             return true;
         } else if constexpr (std::is_pointer_v<F>) {
-            return optional(f);
+            return optional<View>(f);
+        } else if constexpr (std::is_same_v<F, DmiTimestamp>) {
+            if (left() < sizeof f.text) return fail(DmiWireErrTruncated, p_);
+            memcpy(f.text, p_, sizeof f.text);
+            p_ += sizeof f.text;
+            return true;
+        } else if constexpr (std::is_same_v<F, DmiDataUnion>) {
+            return u32(f.type) && withArm(f, [&](auto &arm) { return fill<View>(arm); });
         } else {
-            return fill(f, nullptr);
+            return members<View>(f, RecordFields<F>::list, std::make_index_sequence<RecordFields<F>::list.size>{});
         }
     }
-    bool fill(DmiTimestamp &t, std::nullptr_t) noexcept {
-        if (left() < sizeof t.text) return fail(DmiWireErrTruncated, p_);
-        memcpy(t.text, p_, sizeof t.text);
-        p_ += sizeof t.text;
-        return true;
-    }
-    bool fill(DmiDataUnion &u, std::nullptr_t) noexcept {
-        return u32(u.type) && withArm(u, [&](auto &arm) { return fill(arm); });
-    }
-    template <class T>
-    bool fill(T &rec, std::nullptr_t) noexcept {
-        const char *outer = record_;
-        bool ok = true;
-        forEachMember<T>([&](auto member, const char *name) {
-            if (!ok) return;
-            record_ = Type<T>::name;
-            field_ = name;
-            ok = fill(rec.*member);
-        });
-        if (ok) record_ = outer;
-        return ok;
+    // A record's fields in order, up to the first that fails.
+    template <bool View, class T, auto... M, size_t... I>
+    [[gnu::always_inline]] bool members(T &rec, const FieldList<M...> &, std::index_sequence<I...>) noexcept {
+        return ((where_ = &kField<T, I>, fill<View>(rec.*M)) && ...);
     }
 
-    template <class T>
-    bool optional(T *&out) noexcept {
+    template <bool View, class T>
+    [[gnu::always_inline]] bool optional(T *&out) noexcept {
         const unsigned char *at = p_;
         uint32_t flag;
         if (!u32(flag)) return false;
         if (flag > 1) return fail(DmiWireErrBoolean, at);
-        return !flag || make(out);
+        if constexpr (View) {
+            out = nullptr;
+            return !flag || view(out);
+        } else {
+            return !flag || make(out);
+        }
+    }
+
+    // `count` T in the scratch, not zero-filled; null, and full_ set, if
+    // they do not fit.
+    template <class T>
+    T *take(size_t count) noexcept {
+        static_assert(alignof(T) <= kAlign);
+        const size_t bytes = (count * sizeof(T) + kAlign - 1) & ~(kAlign - 1);
+        if (bytes > sizeof scratch_ - used_) {
+            full_ = true;
+            return nullptr;
+        }
+        T *at = reinterpret_cast<T *>(scratch_ + used_);
+        used_ += bytes;
+        return at;
     }
 
     // A constructor's result: a null without a status is still a failure.
@@ -251,6 +386,18 @@ private:
         out = rec;
         if (rec) return true;
         return fail(status != DmiErrNone ? status : DmiErrOutOfMemory, p_);
+    }
+    // A duplicate's result, a part begun at m.
+    template <class T>
+    bool made(T *&out, DmiStatus st, const Mark &m) noexcept {
+        if (st == DmiErrNone && out) return true;
+        out = nullptr;
+        return copied(st != DmiErrNone ? st : DmiErrOutOfMemory, m);
+    }
+    bool copied(DmiStatus st, const Mark &m) noexcept {
+        if (st == DmiErrNone) return true;
+        rewind(m);
+        return fail(st, m.at);
     }
 
     size_t left() const noexcept { return static_cast<size_t>(end_ - p_); }
@@ -273,30 +420,51 @@ private:
         v = (uint64_t(hi) << 32) | lo;
         return true;
     }
-    // `size` bytes and their padding, which must be zero.
-    bool opaque(uint32_t size, const unsigned char *&body) noexcept {
+    // `size` bytes and their padding, which must be zero: the last unit's
+    // padding bytes tested at once, and looked at one by one only to say
+    // which is not zero.
+    [[gnu::always_inline]] bool opaque(uint32_t size, const unsigned char *&body) noexcept {
         const uint64_t all = padded(size);
         body = nullptr;
         if (all > left()) return fail(DmiWireErrTruncated, p_);
-        for (uint64_t i = size; i < all; ++i)
-            if (p_[i]) return fail(DmiWireErrPadding, p_ + i);
+        if (const uint32_t in = size & 3) {
+            uint32_t last;
+            memcpy(&last, p_ + (size - in), 4);
+            const uint32_t pad = std::endian::native == std::endian::little ? ~uint32_t(0) << (8 * in)
+                                                                             : ~uint32_t(0) >> (8 * in);
+            if (last & pad) return badPadding(size, all);
+        }
         body = p_;
         p_ += all;
         return true;
     }
-    // Off the hot path: a failure ends the decode.
-    [[gnu::cold, gnu::noinline]] bool fail(DmiStatus s, const unsigned char *at) noexcept {
-        status = s;
-        fault = {static_cast<size_t>(at - begin_), record_, field_};
+    [[gnu::cold, gnu::noinline]] bool badPadding(uint32_t size, uint64_t all) noexcept {
+        uint64_t i = size;
+        while (i + 1 < all && !p_[i]) ++i;
+        return fail(DmiWireErrPadding, p_ + i);
+    }
+    // Off the hot path: a failure ends the decode. (Only the report is
+    // called, so that what calls it knows the result without a test.)
+    [[gnu::always_inline]] bool fail(DmiStatus s, const unsigned char *at) noexcept {
+        report(s, at);
         return false;
     }
+    [[gnu::cold, gnu::noinline]] void report(DmiStatus s, const unsigned char *at) noexcept {
+        status = s;
+        fault = {static_cast<size_t>(at - begin_), where_->record, where_->field};
+    }
 
+    static constexpr size_t kAlign = alignof(std::max_align_t);
     const unsigned char *begin_;
     const unsigned char *p_;
     const unsigned char *end_;
     DmiMemDsc *dsc_;
-    const char *record_ = nullptr;
-    const char *field_ = nullptr;
+    const Where *where_ = &kNowhere;
+    // The views of one part at a time: a row of the reference tree takes
+    // about a tenth of it.
+    size_t used_ = 0;
+    bool full_ = false;
+    alignas(kAlign) unsigned char scratch_[4096];
 };
 
 template <class T>
@@ -305,7 +473,7 @@ DmiStatus decode(T **result, const void *bytes, size_t length, size_t *used, Dmi
     // One descriptor for the whole tree, however the default changes meanwhile.
     if (!dsc) dsc = DmiGetDefaultMemDsc(nullptr);
     Decoder in(bytes, length, dsc);
-    in.enter(Type<T>::name);
+    in.enter<T>();
     T *tree = nullptr;
     if (in.make(tree)) {
         *result = tree;
