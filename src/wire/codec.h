@@ -185,6 +185,12 @@ inline constexpr bool kViewed = !std::is_same_v<T, DmiNodeAddress>;
 // order, and a view makes nothing, so what is refused, and where, is the
 // same either way; only an allocation failure is reported at the start of
 // the part being made instead of where its reading had got to.
+// The scratch of the views: a row of the reference tree takes about a
+// tenth of it. (Tests read with none, and with a little, to take the other
+// path and both.)
+inline constexpr size_t kScratch = 4096;
+
+template <size_t Scratch>
 class Decoder {
 public:
     // Where reading is, and where the input ends: passed and returned by
@@ -409,7 +415,7 @@ private:
     // heap's; null, and full_ set, if they do not fit.
     [[gnu::always_inline]] void *take(uint64_t size) noexcept {
         const uint64_t bytes = (size + kAlign - 1) & ~uint64_t{kAlign - 1};
-        if (bytes > sizeof scratch_ - used_) {
+        if (bytes > Scratch - used_) {
             full_ = true;
             return nullptr;
         }
@@ -497,23 +503,22 @@ private:
     const unsigned char *begin_;
     DmiMemDsc *dsc_;
     const Where *where_ = &kNowhere;
-    // The views of one part at a time: a row of the reference tree takes
-    // about a tenth of it.
+    // The views of one part at a time.
     size_t used_ = 0;
     bool full_ = false;
-    alignas(kAlign) unsigned char scratch_[4096];
+    alignas(kAlign) unsigned char scratch_[Scratch ? Scratch : 1];
 };
 
-template <class T>
+template <class T, size_t Scratch = kScratch>
 DmiStatus decode(T **result, const void *bytes, size_t length, size_t *used, DmiMemDsc *dsc,
                  DmiWireFault *fault) noexcept {
     // One descriptor for the whole tree, however the default changes meanwhile.
     if (!dsc) dsc = DmiGetDefaultMemDsc(nullptr);
-    Decoder in(bytes, dsc);
-    in.enter<T>();
+    Decoder<Scratch> in(bytes, dsc);
+    in.template enter<T>();
     T *tree = nullptr;
     const auto *begin = static_cast<const unsigned char *>(bytes);
-    if (const Decoder::In end = in.make(tree, {begin, begin + length}); end.p) {
+    if (const auto end = in.make(tree, {begin, begin + length}); end.p) {
         *result = tree;
         if (used) *used = static_cast<size_t>(end.p - begin);
         return DmiErrNone;
