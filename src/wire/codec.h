@@ -185,9 +185,10 @@ inline constexpr bool kViewed = !std::is_same_v<T, DmiNodeAddress>;
 // order, and a view makes nothing, so what is refused, and where, is the
 // same either way; only an allocation failure is reported at the start of
 // the part being made instead of where its reading had got to.
-// The scratch of the views: a row of the reference tree takes about a
-// tenth of it. (Tests read with none, and with a little, to take the other
-// path and both.)
+//
+// The scratch of the views, in the Decoder on the decoding thread's stack:
+// a row of the reference tree takes about a tenth of it. (Tests read with
+// none, and with a little, to take the other way and both.)
 inline constexpr size_t kScratch = 4096;
 
 template <size_t Scratch>
