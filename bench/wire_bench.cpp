@@ -6,7 +6,7 @@
 // (rows of their own, where the build has them). Only the step named is
 // timed, in the thread's CPU time: releases, pool creation and destruction
 // and buffer set-up are outside. bench/run runs it pinned to one core with
-// interleaved repetitions and prints the ratios (bench/table.py).
+// interleaved repetitions and prints the ratios (bench/wire_table.py).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -77,6 +77,13 @@ void timed(benchmark::State &state, Prepare prepare, Make make, Undo undo) {
 // Nothing to prepare.
 struct None {};
 None none() { return {}; }
+// Times make(src) alone; undo(result) runs outside the clock.
+template <class Make, class Undo>
+void timed(benchmark::State &state, Make make, Undo undo) {
+    timed(
+        state, none, [&](const Source &s, None) { return make(s); },
+        [&](auto made, None) { undo(made); });
+}
 #define WIRE_BENCHMARK(fn) BENCHMARK(fn)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
 
 DmiMultiRowData *dup(const Source &s, DmiMemDsc *dsc) {
@@ -90,16 +97,16 @@ DmiMultiRowData *decode(const Source &s, DmiMemDsc *dsc) {
     return t;
 }
 
-template <DmiMultiRowData *(*Build)(const Source &, DmiMemDsc *)>
-void intoSystem(benchmark::State &state) {
+void Wire_dup_system(benchmark::State &state) {
     DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
-    timed(
-        state, none, [&](const Source &s, None) { return Build(s, sys); },
-        [&](DmiMultiRowData *t, None) { DmiFreeMultiRowData(t, sys); });
+    timed(state, [&](const Source &s) { return dup(s, sys); }, [&](DmiMultiRowData *t) { DmiFreeMultiRowData(t, sys); });
 }
-void Wire_dup_system(benchmark::State &state) { intoSystem<dup>(state); }
 WIRE_BENCHMARK(Wire_dup_system);
-void Wire_decode_system(benchmark::State &state) { intoSystem<decode>(state); }
+void Wire_decode_system(benchmark::State &state) {
+    DmiMemDsc *sys = DmiGetSysMemDsc(nullptr);
+    timed(state, [&](const Source &s) { return decode(s, sys); },
+          [&](DmiMultiRowData *t) { DmiFreeMultiRowData(t, sys); });
+}
 WIRE_BENCHMARK(Wire_decode_system);
 
 // The pool descriptor is made before the clock starts and destroyed, with
@@ -124,14 +131,14 @@ WIRE_BENCHMARK(Wire_decode_pool);
 void Wire_encode(benchmark::State &state) {
     std::vector<unsigned char> out(source(uint32_t(state.range(0))).bytes.size());
     timed(
-        state, none,
-        [&](const Source &s, None) {
+        state,
+        [&](const Source &s) {
             size_t n = 0;
             check(DmiEncodeMultiRowData(s.tree, out.data(), out.size(), &n) == DmiErrNone);
             benchmark::ClobberMemory();
             return n;
         },
-        [](size_t, None) {});
+        [](size_t) {});
 }
 WIRE_BENCHMARK(Wire_encode);
 
@@ -143,28 +150,28 @@ void Wire_rpcgen_encode(benchmark::State &state) {
     check(wire_peer_decode(DMI_WIRE_MULTI_ROW_DATA, src.bytes.data(), unsigned(src.bytes.size()), &consumed, &value));
     std::vector<unsigned char> out(src.bytes.size());
     timed(
-        state, none,
-        [&](const Source &, None) {
+        state,
+        [&](const Source &) {
             unsigned n = 0;
             check(wire_peer_encode(DMI_WIRE_MULTI_ROW_DATA, value, out.data(), unsigned(out.size()), &n));
             benchmark::ClobberMemory();
             return n;
         },
-        [](unsigned, None) {});
+        [](unsigned) {});
     wire_peer_free(DMI_WIRE_MULTI_ROW_DATA, value);
 }
 WIRE_BENCHMARK(Wire_rpcgen_encode);
 void Wire_rpcgen_decode(benchmark::State &state) {
     timed(
-        state, none,
-        [](const Source &s, None) {
+        state,
+        [](const Source &s) {
             void *value = nullptr;
             unsigned consumed = 0;
             check(wire_peer_decode(DMI_WIRE_MULTI_ROW_DATA, s.bytes.data(), unsigned(s.bytes.size()), &consumed,
                                    &value));
             return value;
         },
-        [](void *value, None) { wire_peer_free(DMI_WIRE_MULTI_ROW_DATA, value); });
+        [](void *value) { wire_peer_free(DMI_WIRE_MULTI_ROW_DATA, value); });
 }
 WIRE_BENCHMARK(Wire_rpcgen_decode);
 #endif
