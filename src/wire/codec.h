@@ -343,7 +343,12 @@ private:
             In after = in;
             E *v = static_cast<E *>(take(sizeof(E)));
             if (v && fill<true, false>(*v, after)) return copied(Copier<E>::copy(&e, v, dsc_), m) ? after : stop();
-            if (!full_) return named(m, [&] { after = in, fill<true, true>(*static_cast<E *>(take(sizeof(E))), after); });
+            if (!full_) {
+                return named(m, [&] {
+                    after = in;
+                    fill<true, true>(*static_cast<E *>(take(sizeof(E))), after);
+                });
+            }
             rewind(m);
         }
         return fill<false, true>(e, in) ? in : stop();
