@@ -4,10 +4,13 @@
 // same tree (through the system descriptor, and into a pool), encoding and
 // decoding against the routines rpcgen makes from tessrel.x with libtirpc
 // (rows of their own, where the build has them). Only the step named is
-// timed: releases, pool destruction and buffer set-up are outside.
+// timed, in the thread's CPU time: releases, pool creation and destruction
+// and buffer set-up are outside. bench/run runs it pinned to one core with
+// interleaved repetitions and prints the ratios (bench/wire_table.py).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -17,10 +20,19 @@
 #if defined(TESSREL_BENCH_RPCGEN)
 #  include "peer_api.h"
 #endif
+#ifdef __GLIBC__
+#  include <malloc.h>
+#endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time: the machine is shared, and another process's turn on the core
+// is not the codec's.
+double cpuNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -44,22 +56,33 @@ const Source &source(uint32_t rows) {
     return s;
 }
 
-// Times make(src) alone; undo(result) runs outside the clock.
-template <class Make, class Undo>
-void timed(benchmark::State &state, Make make, Undo undo) {
+// Times make(src, prepare()) alone; prepare and undo(result) run outside
+// the clock.
+template <class Prepare, class Make, class Undo>
+void timed(benchmark::State &state, Prepare prepare, Make make, Undo undo) {
     const auto rows = static_cast<uint32_t>(state.range(0));
     const Source &src = source(rows);
     double ns = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto made = make(src);
-        auto t1 = Clock::now();
-        undo(made);
-        const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        ns += d;
-        state.SetIterationTime(d * 1e-9);
+        auto ready = prepare();
+        const double t0 = cpuNs();
+        auto made = make(src, ready);
+        const double t1 = cpuNs();
+        undo(made, ready);
+        ns += t1 - t0;
+        state.SetIterationTime((t1 - t0) * 1e-9);
     }
     state.counters["ns_row"] = ns / (double(state.iterations()) * rows);
+}
+// Nothing to prepare.
+struct None {};
+None none() { return {}; }
+// Times make(src) alone; undo(result) runs outside the clock.
+template <class Make, class Undo>
+void timed(benchmark::State &state, Make make, Undo undo) {
+    timed(
+        state, none, [&](const Source &s, None) { return make(s); },
+        [&](auto made, None) { undo(made); });
 }
 #define WIRE_BENCHMARK(fn) BENCHMARK(fn)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()
 
@@ -92,13 +115,13 @@ template <DmiMultiRowData *(*Build)(const Source &, DmiMemDsc *)>
 void intoPool(benchmark::State &state) {
     timed(
         state,
-        [](const Source &s) {
+        [] {
             DmiMemDsc *dsc = DmiCreatePoolMemDsc(nullptr, nullptr);
             check(dsc != nullptr);
-            Build(s, dsc);
             return dsc;
         },
-        [](DmiMemDsc *dsc) { DmiDestroyPoolMemDsc(dsc); });
+        [](const Source &s, DmiMemDsc *dsc) { return Build(s, dsc); },
+        [](DmiMultiRowData *, DmiMemDsc *dsc) { DmiDestroyPoolMemDsc(dsc); });
 }
 void Wire_dup_pool(benchmark::State &state) { intoPool<dup>(state); }
 WIRE_BENCHMARK(Wire_dup_pool);
@@ -155,4 +178,16 @@ WIRE_BENCHMARK(Wire_rpcgen_decode);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+#ifdef __GLIBC__
+    // The heap keeps what it was given back and maps nothing per block: with
+    // trimming on, page faults land on whichever path runs after a trim.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,11 +8,16 @@
 //
 // Decoding reads with a Decoder that checks what is left before every unit,
 // every body and every list it makes. Each part is hung in the tree as soon
-// as it is made, every constructor zero-fills, so a tree is whole at every
-// step: on a failure the root's own DmiFree... releases what was built.
+// as it is made, by tessrel's constructors or its duplicates, which
+// zero-fill or roll back, so a tree is whole at every step: on a failure the
+// root's own DmiFree... releases what was built.
 #pragma once
 
 #include <string.h>
+
+#include <bit>
+#include <cstddef>
+#include <utility>
 
 #include "wire/schema.h"
 #include "tessrel_wire.h"
@@ -144,172 +149,384 @@ DmiStatus encode(const T &rec, void *buffer, size_t capacity, size_t *length) no
 
 // ------------------------------------------------------------- decoding
 
+// Each type's copy and duplicate, as tessrel exports them: a part read as a
+// view (below) is made by one of them, in one tree operation.
+template <class T>
+struct Copier;
+#define TESSREL_WIRE_COPIER_(Name)                                                                             \
+    template <>                                                                                                \
+    struct Copier<Dmi##Name> {                                                                                 \
+        static DmiStatus copy(Dmi##Name *d, const Dmi##Name *s, DmiMemDsc *dsc) noexcept {                     \
+            return DmiCopy##Name(d, s, dsc);                                                                   \
+        }                                                                                                      \
+        static DmiStatus dup(Dmi##Name **r, const Dmi##Name *s, DmiMemDsc *dsc) noexcept {                     \
+            return DmiDup##Name(r, s, dsc);                                                                    \
+        }                                                                                                      \
+    };
+#define TESSREL_WIRE_NO_COPIER_(Name)
+TESSREL_RECORD_TYPES(TESSREL_WIRE_COPIER_, TESSREL_WIRE_COPIER_, TESSREL_WIRE_COPIER_, TESSREL_WIRE_COPIER_,
+                     TESSREL_WIRE_NO_COPIER_)
+#undef TESSREL_WIRE_NO_COPIER_
+#undef TESSREL_WIRE_COPIER_
+
+// Whether a part may be read as a view and copied: a node address's copy
+// rebuilds its strings as texts, which would change an octet string.
+template <class T>
+inline constexpr bool kViewed = !std::is_same_v<T, DmiNodeAddress>;
+
+// A part of the tree (a subtree hung at a pointer, or an element of a list)
+// is first read as a view: its records in the Decoder's scratch, its
+// strings' bodies left in the input. If the view fits, the part is made
+// from it by tessrel's duplicate or copy, in one tree operation with the
+// duplicate's own allocation pattern, instead of one constructor call per
+// record and string (bench/wire_bench.cpp Wire_decode_pool). If it does not
+// fit, the part is read again and made as it is read, its own parts again
+// tried as views. Both readings check exactly the same things in the same
+// order, and a view makes nothing, so what is refused, and where, is the
+// same either way; only an allocation failure is reported at the start of
+// the part being made instead of where its reading had got to.
+//
+// The scratch of the views, in the Decoder on the decoding thread's stack:
+// a row of the reference tree takes about a tenth of it. (Tests read with
+// none, and with a little, to take the other way and both.)
+inline constexpr size_t kScratch = 4096;
+
+template <size_t Scratch>
 class Decoder {
 public:
-    Decoder(const void *bytes, size_t length, DmiMemDsc *dsc) noexcept
-        : begin_(static_cast<const unsigned char *>(bytes)), p_(begin_), end_(begin_ + length), dsc_(dsc) {}
+    // Where reading is, and where the input ends: passed and returned by
+    // value, so that it stays in registers whatever the walk stores. A null
+    // `p` is a failure, reported in status and fault.
+    struct In {
+        const unsigned char *p;
+        const unsigned char *end;
+    };
+
+    Decoder(const void *bytes, DmiMemDsc *dsc) noexcept
+        : begin_(static_cast<const unsigned char *>(bytes)), dsc_(dsc) {}
 
     DmiStatus status = DmiErrNone;
     DmiWireFault fault = {};
-    size_t used() const noexcept { return static_cast<size_t>(p_ - begin_); }
+
+    template <class T>
+    void enter() noexcept {
+        where_ = &kLeaf<T>;
+    }
 
     // A new T from the input, hung in `out` at once.
     template <class T>
-    bool make(T *&out) noexcept {
+    In make(T *&out, In in) noexcept {
+        if constexpr (kViewed<T>) {
+            const Mark m = mark(in);
+            T *v = nullptr;
+            const In after = view<false>(v, in);
+            if (after.p) return made(out, Copier<T>::dup(&out, v, dsc_), m) ? after : stop();
+            if (!full_) return named(m, [&] { view<true>(v, in); });
+            rewind(m);
+        }
         if constexpr (std::is_same_v<T, DmiString>) {
             uint32_t size = 0;
             const unsigned char *body;
-            if (!u32(size) || !opaque(size, body)) return false;
-            return made(out, DmiNewOctetString(size, body, dsc_, &status));
+            if (!u32(in, size) || !opaque(in, size, body)) return stop();
+            return made(out, DmiNewOctetString(size, body, dsc_, &status), in.p) ? in : stop();
         } else if constexpr (isList<T>) {
-            const unsigned char *at = p_;
-            const char *outer = record_;
-            record_ = Type<T>::name;
-            field_ = "count";
             uint32_t count;
-            if (!u32(count)) return false;
-            if (count > INT32_MAX) return fail(DmiWireErrRange, at);
-            if (count > left() / minWire<ListElement<T>>()) return fail(DmiWireErrTruncated, at);
-            if (!made(out, Type<T>::make(count, dsc_, &status))) return false;
-            for (uint32_t i = 0; i < count; ++i) {
-                field_ = "list";
-                if (!fill(out->list[i])) return false;
+            if (!listHead<T>(in, count)) return stop();
+            if (!made(out, Type<T>::make(count, dsc_, &status), in.p)) return stop();
+            for (uint32_t i = 0; i < count && in.p; ++i) {
+                where_ = &kList<T>;
+                in = element(out->list[i], in);
             }
-            record_ = outer;
-            return true;
+            return in;
         } else {
-            if (left() < minWire<T>()) return fail(DmiWireErrTruncated, p_);
-            return made(out, Type<T>::make(0, dsc_, &status)) && fill(*out);
+            if (left(in) < minWire<T>()) return fail(DmiWireErrTruncated, in.p), stop();
+            if (!made(out, Type<T>::make(0, dsc_, &status), in.p) || !fill<false, true>(*out, in)) return stop();
+            return in;
         }
     }
 
-    void enter(const char *record) noexcept {
-        record_ = record;
-        field_ = nullptr;
+private:
+    // What a fault names: the record being read and its field, set before
+    // each is read. One pointer to a constant pair, one store per field.
+    struct Where {
+        const char *record;
+        const char *field;
+    };
+    static constexpr Where kNowhere{};
+    template <class T>
+    static constexpr Where kLeaf{Type<T>::name, nullptr};
+    template <class T>
+    static constexpr Where kCount{Type<T>::name, "count"};
+    template <class T>
+    static constexpr Where kList{Type<T>::name, "list"};
+    template <class T, size_t I>
+    static constexpr Where kField{Type<T>::name, RecordFields<T>::list.names[I]};
+
+    static In stop() noexcept { return {nullptr, nullptr}; }
+
+    // Where a view began: what a part read again starts from.
+    struct Mark {
+        const unsigned char *at;
+        const Where *where;
+    };
+    Mark mark(In in) noexcept {
+        used_ = 0;
+        full_ = false;
+        return {in.p, where_};
+    }
+    void rewind(const Mark &m) noexcept { where_ = m.where; }
+    // A view's reading names nothing; a fault it meets is met again by a
+    // reading that names, for the report.
+    template <class Again>
+    [[gnu::cold, gnu::noinline]] In named(const Mark &m, Again again) noexcept {
+        rewind(m);
+        used_ = 0;
+        again();
+        return stop();
     }
 
-private:
-    // An element, field or union arm read into its place in a zero-filled
-    // record.
-    template <class F>
-    bool fill(F &f) noexcept {
+    // A T read as a view into the scratch; a null p with full_ set if the
+    // scratch cannot hold it. Named: where_ follows the reading.
+    template <bool Named, class T>
+    In view(T *&out, In in) noexcept {
+        if constexpr (std::is_same_v<T, DmiString>) {
+            return viewString(out, in);
+        } else if constexpr (isList<T>) {
+            uint32_t count;
+            if (!listHead<T, Named>(in, count)) return stop();
+            // The list and its array in one piece of the scratch.
+            static_assert(sizeof(T) % alignof(ListElement<T>) == 0);
+            auto *both = static_cast<unsigned char *>(take(sizeof(T) + uint64_t{count} * sizeof(ListElement<T>)));
+            if (!both) return stop();
+            out = reinterpret_cast<T *>(both);
+            out->count = count;
+            out->list = reinterpret_cast<ListElement<T> *>(both + sizeof(T));
+            for (uint32_t i = 0; i < count; ++i) {
+                if constexpr (Named) where_ = &kList<T>;
+                if (!fill<true, Named>(out->list[i], in)) return stop();
+            }
+            return in;
+        } else {
+            if (left(in) < minWire<T>()) return fail(DmiWireErrTruncated, in.p), stop();
+            if (!(out = static_cast<T *>(take(sizeof(T)))) || !fill<true, Named>(*out, in)) return stop();
+            return in;
+        }
+    }
+    // Inline where it is read: a string is most of a tree's parts.
+    [[gnu::always_inline]] In viewString(DmiString *&out, In in) noexcept {
+        uint32_t size = 0;
+        const unsigned char *body;
+        if (!u32(in, size) || !opaque(in, size, body) || !(out = static_cast<DmiString *>(take(sizeof(DmiString)))))
+            return stop();
+        out->size = size;
+        out->body = size ? const_cast<char *>(reinterpret_cast<const char *>(body)) : nullptr;
+        return in;
+    }
+
+    // A list's count, which must fit the input before its list is made.
+    template <class T, bool Named = true>
+    [[gnu::always_inline]] bool listHead(In &in, uint32_t &count) noexcept {
+        const unsigned char *at = in.p;
+        if constexpr (Named) where_ = &kCount<T>;
+        if (!u32(in, count)) return false;
+        if (count > INT32_MAX) return fail(DmiWireErrRange, at);
+        if (count > left(in) / minWire<ListElement<T>>()) return fail(DmiWireErrTruncated, at);
+        return true;
+    }
+
+    // An element of a list being made: a record is copied from its view
+    // where that fits, read in place otherwise.
+    template <class E>
+    In element(E &e, In in) noexcept {
+        if constexpr (std::is_class_v<E> && kViewed<E>) {
+            const Mark m = mark(in);
+            In after = in;
+            E *v = static_cast<E *>(take(sizeof(E)));
+            if (v && fill<true, false>(*v, after)) return copied(Copier<E>::copy(&e, v, dsc_), m) ? after : stop();
+            if (!full_) {
+                return named(m, [&] {
+                    after = in;
+                    fill<true, true>(*static_cast<E *>(take(sizeof(E))), after);
+                });
+            }
+            rewind(m);
+        }
+        return fill<false, true>(e, in) ? in : stop();
+    }
+
+    // An element, field or union arm read into its place: in a zero-filled
+    // record being made, or (View) in a view, whose every field it writes.
+    template <bool View, bool Named, class F>
+    [[gnu::always_inline]] bool fill(F &f, In &in) noexcept {
         if constexpr (std::is_arithmetic_v<F> && sizeof(F) == 8) {
             uint64_t v;
-            if (!u64(v)) return false;
+            if (!u64(in, v)) return false;
             f = static_cast<F>(v);
             return true;
         } else if constexpr (std::is_arithmetic_v<F>) {
-            const unsigned char *at = p_;
+            const unsigned char *at = in.p;
             uint32_t v;
-            if (!u32(v)) return false;
+            if (!u32(in, v)) return false;
             if constexpr (sizeof(F) < 4) {
                 if (v > static_cast<uint32_t>(static_cast<F>(-1))) return fail(DmiWireErrRange, at);
             }
             f = static_cast<F>(v);
             return true;
         } else if constexpr (std::is_pointer_v<F>) {
-            return optional(f);
+            return optional<View, Named>(f, in);
+        } else if constexpr (std::is_same_v<F, DmiTimestamp>) {
+            if (left(in) < sizeof f.text) return fail(DmiWireErrTruncated, in.p);
+            memcpy(f.text, in.p, sizeof f.text);
+            in.p += sizeof f.text;
+            return true;
+        } else if constexpr (std::is_same_v<F, DmiDataUnion>) {
+            return u32(in, f.type) &&
+                   withArm(f, [&](auto &arm) __attribute__((always_inline)) { return fill<View, Named>(arm, in); });
         } else {
-            return fill(f, nullptr);
+            return members<View, Named>(f, in, RecordFields<F>::list,
+                                        std::make_index_sequence<RecordFields<F>::list.size>{});
         }
     }
-    bool fill(DmiTimestamp &t, std::nullptr_t) noexcept {
-        if (left() < sizeof t.text) return fail(DmiWireErrTruncated, p_);
-        memcpy(t.text, p_, sizeof t.text);
-        p_ += sizeof t.text;
-        return true;
+    // A record's fields in order, up to the first that fails.
+    template <bool View, bool Named, class T, auto... M, size_t... I>
+    [[gnu::always_inline]] bool members(T &rec, In &in, const FieldList<M...> &, std::index_sequence<I...>) noexcept {
+        return ((name<Named>(&kField<T, I>), fill<View, Named>(rec.*M, in)) && ...);
     }
-    bool fill(DmiDataUnion &u, std::nullptr_t) noexcept {
-        return u32(u.type) && withArm(u, [&](auto &arm) { return fill(arm); });
-    }
-    template <class T>
-    bool fill(T &rec, std::nullptr_t) noexcept {
-        const char *outer = record_;
-        bool ok = true;
-        forEachMember<T>([&](auto member, const char *name) {
-            if (!ok) return;
-            record_ = Type<T>::name;
-            field_ = name;
-            ok = fill(rec.*member);
-        });
-        if (ok) record_ = outer;
-        return ok;
+    template <bool Named>
+    [[gnu::always_inline]] void name(const Where *where) noexcept {
+        if constexpr (Named) where_ = where;
     }
 
-    template <class T>
-    bool optional(T *&out) noexcept {
-        const unsigned char *at = p_;
+    template <bool View, bool Named, class T>
+    [[gnu::always_inline]] bool optional(T *&out, In &in) noexcept {
+        const unsigned char *at = in.p;
         uint32_t flag;
-        if (!u32(flag)) return false;
+        if (!u32(in, flag)) return false;
         if (flag > 1) return fail(DmiWireErrBoolean, at);
-        return !flag || make(out);
+        if constexpr (View) {
+            out = nullptr;
+            if (flag) {
+                if constexpr (std::is_same_v<T, DmiString>)
+                    in = viewString(out, in);
+                else
+                    in = view<Named>(out, in);
+            }
+        } else {
+            if (flag) in = make(out, in);
+        }
+        return in.p != nullptr;
+    }
+
+    // `size` bytes of the scratch, not zero-filled, as aligned as the
+    // heap's; null, and full_ set, if they do not fit.
+    [[gnu::always_inline]] void *take(uint64_t size) noexcept {
+        const uint64_t bytes = (size + kAlign - 1) & ~uint64_t{kAlign - 1};
+        if (bytes > Scratch - used_) {
+            full_ = true;
+            return nullptr;
+        }
+        void *at = scratch_ + used_;
+        used_ += static_cast<size_t>(bytes);
+        return at;
     }
 
     // A constructor's result: a null without a status is still a failure.
     template <class T>
-    bool made(T *&out, T *rec) noexcept {
+    bool made(T *&out, T *rec, const unsigned char *at) noexcept {
         out = rec;
         if (rec) return true;
-        return fail(status != DmiErrNone ? status : DmiErrOutOfMemory, p_);
+        return fail(status != DmiErrNone ? status : DmiErrOutOfMemory, at);
+    }
+    // A duplicate's result, a part begun at m.
+    template <class T>
+    bool made(T *&out, DmiStatus st, const Mark &m) noexcept {
+        if (st == DmiErrNone && out) return true;
+        out = nullptr;
+        return copied(st != DmiErrNone ? st : DmiErrOutOfMemory, m);
+    }
+    bool copied(DmiStatus st, const Mark &m) noexcept {
+        if (st == DmiErrNone) return true;
+        rewind(m);
+        return fail(st, m.at);
     }
 
-    size_t left() const noexcept { return static_cast<size_t>(end_ - p_); }
+    static size_t left(const In &in) noexcept { return static_cast<size_t>(in.end - in.p); }
     // Inline in every walk: one call per unit cost a tenth of a decode.
     // (Each reader writes its result on failure too, so that what it is
     // inlined into never reads an unset value.)
-    [[gnu::always_inline]] bool u32(uint32_t &v) noexcept {
+    [[gnu::always_inline]] bool u32(In &in, uint32_t &v) noexcept {
         v = 0;
-        if (left() < 4) return fail(DmiWireErrTruncated, p_);
-        v = (uint32_t(p_[0]) << 24) | (uint32_t(p_[1]) << 16) | (uint32_t(p_[2]) << 8) | uint32_t(p_[3]);
-        p_ += 4;
+        if (left(in) < 4) return fail(DmiWireErrTruncated, in.p);
+        v = load(in.p);
+        in.p += 4;
         return true;
     }
-    bool u64(uint64_t &v) noexcept {
+    [[gnu::always_inline]] bool u64(In &in, uint64_t &v) noexcept {
         v = 0;
-        if (left() < 8) return fail(DmiWireErrTruncated, p_);
-        uint32_t hi, lo;
-        u32(hi);
-        u32(lo);
-        v = (uint64_t(hi) << 32) | lo;
+        if (left(in) < 8) return fail(DmiWireErrTruncated, in.p);
+        v = (uint64_t(load(in.p)) << 32) | load(in.p + 4);
+        in.p += 8;
         return true;
     }
-    // `size` bytes and their padding, which must be zero.
-    bool opaque(uint32_t size, const unsigned char *&body) noexcept {
+    static uint32_t load(const unsigned char *p) noexcept {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    }
+    // `size` bytes and their padding, which must be zero: the last unit's
+    // padding bytes tested at once, and looked at one by one only to say
+    // which is not zero.
+    [[gnu::always_inline]] bool opaque(In &in, uint32_t size, const unsigned char *&body) noexcept {
         const uint64_t all = padded(size);
         body = nullptr;
-        if (all > left()) return fail(DmiWireErrTruncated, p_);
-        for (uint64_t i = size; i < all; ++i)
-            if (p_[i]) return fail(DmiWireErrPadding, p_ + i);
-        body = p_;
-        p_ += all;
+        if (all > left(in)) return fail(DmiWireErrTruncated, in.p);
+        if (const uint32_t part = size & 3) {
+            uint32_t last;
+            memcpy(&last, in.p + (size - part), 4);
+            const uint32_t pad = std::endian::native == std::endian::little ? ~uint32_t(0) << (8 * part)
+                                                                             : ~uint32_t(0) >> (8 * part);
+            if (last & pad) return badPadding(in.p, size);
+        }
+        body = in.p;
+        in.p += all;
         return true;
     }
-    // Off the hot path: a failure ends the decode.
-    [[gnu::cold, gnu::noinline]] bool fail(DmiStatus s, const unsigned char *at) noexcept {
-        status = s;
-        fault = {static_cast<size_t>(at - begin_), record_, field_};
+    [[gnu::cold, gnu::noinline]] bool badPadding(const unsigned char *p, uint32_t size) noexcept {
+        uint32_t i = size;
+        while (!p[i]) ++i;
+        return fail(DmiWireErrPadding, p + i);
+    }
+    // Off the hot path: a failure ends the decode. (Only the report is
+    // called, so that what calls it knows the result without a test.)
+    [[gnu::always_inline]] bool fail(DmiStatus s, const unsigned char *at) noexcept {
+        report(s, at);
         return false;
     }
+    [[gnu::cold, gnu::noinline]] void report(DmiStatus s, const unsigned char *at) noexcept {
+        status = s;
+        fault = {static_cast<size_t>(at - begin_), where_->record, where_->field};
+    }
 
+    static constexpr size_t kAlign = alignof(std::max_align_t);
     const unsigned char *begin_;
-    const unsigned char *p_;
-    const unsigned char *end_;
     DmiMemDsc *dsc_;
-    const char *record_ = nullptr;
-    const char *field_ = nullptr;
+    const Where *where_ = &kNowhere;
+    // The views of one part at a time.
+    size_t used_ = 0;
+    bool full_ = false;
+    alignas(kAlign) unsigned char scratch_[Scratch ? Scratch : 1];
 };
 
-template <class T>
+template <class T, size_t Scratch = kScratch>
 DmiStatus decode(T **result, const void *bytes, size_t length, size_t *used, DmiMemDsc *dsc,
                  DmiWireFault *fault) noexcept {
     // One descriptor for the whole tree, however the default changes meanwhile.
     if (!dsc) dsc = DmiGetDefaultMemDsc(nullptr);
-    Decoder in(bytes, length, dsc);
-    in.enter(Type<T>::name);
+    Decoder<Scratch> in(bytes, dsc);
+    in.template enter<T>();
     T *tree = nullptr;
-    if (in.make(tree)) {
+    const auto *begin = static_cast<const unsigned char *>(bytes);
+    if (const auto end = in.make(tree, {begin, begin + length}); end.p) {
         *result = tree;
-        if (used) *used = in.used();
+        if (used) *used = static_cast<size_t>(end.p - begin);
         return DmiErrNone;
     }
     Type<T>::release(tree, dsc);
