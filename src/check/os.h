@@ -2,8 +2,8 @@
 // The few operating-system services of the checking descriptor library
 // (tessrel_check), which is not part of libtessrel: a lock per checker, the
 // process-wide lock of the list of checkers, the calling thread's id and
-// name, and a per-process cookie. check_posix.cpp and check_win32.cpp
-// implement it; nothing else of the checker includes an OS header.
+// name, and a per-process cookie. os_posix.cpp and os_win32.cpp implement
+// it; nothing else of the checker includes an OS header.
 #pragma once
 
 #include <cstddef>
