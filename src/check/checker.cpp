@@ -49,6 +49,7 @@ DmiStatus giveBack(DmiCheck *c, const Kept &k) {
 
 // The oldest kept block, taken out of the ring. Lock held; keptCount > 0.
 Kept popOldest(DmiCheck *c) {
+    TESSREL_CHECK_HELD(c);
     Kept k = c->kept[c->keptFirst];
     c->keptFirst = (c->keptFirst + 1) % c->keptLimit;
     --c->keptCount;
@@ -137,6 +138,7 @@ void TESSREL_CALL defaultReport(const DmiCheckReport *r, void *);
 // other call between), which was reported then. Else it is remembered and
 // reported now. Lock held.
 bool metAgain(DmiCheck *c, const Kept &k, uint64_t thread) {
+    TESSREL_CHECK_HELD(c);
     for (uint32_t i = 0; i < c->metCount; ++i)
         if (c->met[i].thread == thread && c->met[i].address == k.address) return true;
     forgetMet(c, thread);
@@ -311,6 +313,7 @@ constinit OwnMalloc g_ownMalloc = ownMalloc;
 // One report of a problem found on `thread`, whose text is made.
 static DmiStatus deliver(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
                   uint64_t thread, const char *threadName, const char *text) noexcept {
+    TESSREL_CHECK_NOT_HELD(c);  // the callback is foreign code
     char line[800];
     DmiCheckReportFn fn;
     void *context;
@@ -351,6 +354,7 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
 }
 
 void forgetMet(DmiCheck *c, uint64_t thread) noexcept {
+    TESSREL_CHECK_HELD(c);
     for (uint32_t i = 0; i < c->metCount; ++i) {
         if (c->met[i].thread != thread) continue;
         for (uint32_t j = i + 1; j < c->metCount; ++j) c->met[j - 1] = c->met[j];
@@ -360,11 +364,13 @@ void forgetMet(DmiCheck *c, uint64_t thread) noexcept {
 }
 
 void settle(DmiCheck *c) noexcept {
+    TESSREL_CHECK_NOT_HELD(c);
     Held held(c);
     if (c->metCount) forgetMet(c, plat::threadId());
 }
 
 DmiStatus inspect(const DmiCheck *c, const Entry &e) noexcept {
+    TESSREL_CHECK_HELD(c);
     const unsigned char *raw = rawOf(e.address);
     Header h{};
     std::memcpy(&h, raw, kHeaderBytes);
@@ -403,6 +409,7 @@ void snapshot(DmiCheck *c, Snapshot &out) noexcept {
 }
 
 Entry *current(DmiCheck *c, const Entry &e) noexcept {
+    TESSREL_CHECK_HELD(c);
     Entry *now = c->table.find(e.address);
     return now && now->sequence == e.sequence ? now : nullptr;
 }

@@ -10,6 +10,7 @@
 // kFillByte; released bytes are poisoned (poison() below).
 #pragma once
 
+#include <cassert>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +123,12 @@ struct DmiCheck : tessrel::detail::ListNode {
 };
 
 namespace tessrel::check::detail {
+
+// Debug builds assert the lock rules that comments state: "lock held" where
+// a function must run under its checker's lock, "no lock held" where it calls
+// foreign code or takes the lock itself.
+#define TESSREL_CHECK_HELD(c) assert(::tessrel::check::os::lockHeld((c)->lock))
+#define TESSREL_CHECK_NOT_HELD(c) assert(!::tessrel::check::os::lockHeld((c)->lock))
 
 class Held {
 public:

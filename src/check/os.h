@@ -20,6 +20,9 @@ Lock *lockCreate() noexcept;
 void lockDestroy(Lock *lock) noexcept;
 void lockEnter(Lock *lock) noexcept;
 void lockLeave(Lock *lock) noexcept;
+// Whether the calling thread holds `lock`, for the assertions of the code
+// that must run under it or outside it (as SQLite's sqlite3_mutex_held).
+bool lockHeld(const Lock *lock) noexcept;
 
 // The lock of the list of every checker: statically initialised. Taken
 // before a checker's own lock, never after it.
