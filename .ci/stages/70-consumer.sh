@@ -79,3 +79,15 @@ cc -o "$work/cc-wire" tests/consumer/consumer_wire.c $(pkg-config --cflags --lib
 # The installed command starts from the moved prefix.
 echo "--- tessrel-wire --types from the moved prefix"
 "$both/bin/tessrel-wire" --types >/dev/null
+
+# The installed valgrind suppressions, as the README says to use them, on a
+# Release program of the shared library, on the same with the library
+# stripped (as the Debian package ships it), and on a static program.
+echo "--- valgrind with the installed suppressions"
+supp="$both/share/tessrel/tessrel.supp"
+stripped="$work/stripped"
+mkdir -p "$stripped"
+cp "$(pkg-config --variable=libdir tessrel)/libtessrel.so.1" "$stripped/" && strip "$stripped/libtessrel.so.1"
+bash .ci/lib/valgrind-supp.sh "$supp" "$work/cc-shared"
+bash .ci/lib/valgrind-supp.sh "$supp" "$work/cc-shared" "$root/$stripped"
+bash .ci/lib/valgrind-supp.sh "$supp" "$work/cc-static"
