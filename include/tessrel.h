@@ -6,6 +6,11 @@
  * Plain C99, also valid C++. Needs only <stdint.h> and <stddef.h>. C++17
  * programs may prefer the owning handles of tessrel.hpp.
  *
+ * Two companion libraries stand on this one: tessrel_check (tessrel_check.h),
+ * a checking descriptor that finds a program's memory mistakes, and
+ * tessrel_wire (tessrel_wire.h), the XDR wire form of every record type, for
+ * files, messages and other processes.
+ *
  * Conventions that hold for every function below:
  *  - A status place (DmiStatus *status) is optional: null means "not wanted".
  *    When given, it is written on every path, success included.
