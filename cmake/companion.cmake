@@ -64,8 +64,15 @@ function(tessrel_companion name)
       set_target_properties(${name} PROPERTIES PREFIX "")
       target_link_options(${name} PRIVATE -static-libgcc -Wl,--no-undefined)
       tessrel_version_resource(${name} ${name} "${arg_DESCRIPTION}")
-    elseif(NOT TESSREL_SANITIZE)
-      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    else()
+      if(NOT TESSREL_SANITIZE)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+      endif()
+      # Installed beside libtessrel.so.1, it finds it from any prefix, even
+      # for a program that --as-needed kept from naming libtessrel itself.
+      # RUNPATH, not RPATH: LD_LIBRARY_PATH still comes first.
+      set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+      target_link_options(${name} PRIVATE -Wl,--enable-new-dtags)
     endif()
   endif()
 

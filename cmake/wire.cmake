@@ -44,6 +44,13 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/tessrel-wire/main.cpp)
   add_executable(tessrel-wire ${TESSREL_COMPANION_ALL} tools/tessrel-wire/main.cpp)
   target_link_libraries(tessrel-wire PRIVATE tessrel_wire)
   target_compile_options(tessrel-wire PRIVATE ${TESSREL_WARNINGS})
+  if(NOT WIN32 AND NOT TESSREL_LIBRARY_TYPE STREQUAL "STATIC")
+    # The installed command finds the installed libraries from any prefix.
+    include(GNUInstallDirs)
+    file(RELATIVE_PATH tessrel_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set_target_properties(tessrel-wire PROPERTIES INSTALL_RPATH "$ORIGIN/${tessrel_bin_to_lib}")
+    target_link_options(tessrel-wire PRIVATE -Wl,--enable-new-dtags)
+  endif()
 endif()
 
 # The library, its headers and package files are installed as the

@@ -644,7 +644,8 @@ def overview_page(text, header, overview, library, flag, entries, types, version
         summary = re.split(r"(?<=[a-z)]): |\. ", desc[0])[0].rstrip(".") if desc else ""
         summary = summary[:1].lower() + summary[1:] if summary[1:2].islower() else summary
         lines += [".TP", ".BR %s (3type)" % t["name"], esc(summary)]
-    lines += [".SH SEE ALSO", ".BR tessrel (3)," if overview != "tessrel" else ".BR tessrel_check (3),",
+    see = [".BR tessrel (3),"] if overview != "tessrel" else [".BR tessrel_check (3),", ".BR tessrel_wire (3),"]
+    lines += [".SH SEE ALSO"] + see + [
               ".BR DmiStatus (3type)",
               ".PP",
               "The HTML reference: /usr/share/doc/libtessrel-doc/html/index.html (Debian package libtessrel-doc). "

@@ -6,12 +6,19 @@
  * Plain C99, also valid C++. Needs only <stdint.h> and <stddef.h>. C++17
  * programs may prefer the owning handles of tessrel.hpp.
  *
+ * Two companion libraries stand on this one: tessrel_check (tessrel_check.h),
+ * a checking descriptor that finds a program's memory mistakes, and
+ * tessrel_wire (tessrel_wire.h), the XDR wire form of every record type, for
+ * files, messages and other processes.
+ *
  * Conventions that hold for every function below:
  *  - A status place (DmiStatus *status) is optional: null means "not wanted".
  *    When given, it is written on every path, success included.
  *  - A descriptor argument (DmiMemDsc *dsc) may be null: the process default
- *    at the moment of each allocation or release is then used (never a
- *    per-thread slot).
+ *    is then used (never a per-thread slot). A tree operation (construction,
+ *    copy, duplicate, clear, release) reads it once, at its start, and uses
+ *    it for every block of the tree, so that a tree never mixes two
+ *    descriptors; a lone DmiAlloc or DmiFree reads it at its call.
  *  - "The allocate function's status" is what the descriptor's allocate
  *    reported: DmiErrOutOfMemory for the system and pool descriptors, any
  *    nonzero value for a descriptor of the caller's own, passed on unchanged.
@@ -381,9 +388,11 @@ typedef struct DmiMultiRowData { uint32_t count; DmiRowData *list; } DmiMultiRow
  * @param reason   the reason code.
  * @param reserved handed on unchanged.
  *
- * @return 1 for success, 0 for failure (process attach: the runtime's start-up
- *         failed, or no thread-local storage index or slot pool could be had;
- *         the load then fails where the loader allows it).
+ * @return 1 for success, 0 for failure: the runtime's start-up (process or
+ *         thread attach) or shut-down (process or thread detach) step failed,
+ *         or, at process attach, no thread-local storage index or slot pool
+ *         could be had; a failed attach fails the load where the loader
+ *         allows it.
  */
 TESSREL_API int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved);
 
@@ -599,7 +608,10 @@ TESSREL_API DmiStatus TESSREL_CALL DmiDestroyPoolMemDsc(DmiMemDsc *dsc);
 /**
  * DmiGetFirstPoolBlock - the oldest block of a pool: the start of an
  *   enumeration that runs on with DmiGetNextPoolBlock until it returns null.
- *   Blocks allocated meanwhile join at the tail and are met.
+ *   Blocks allocated meanwhile join at the tail and are met, but for a tree
+ *   operation through a library pool descriptor: its blocks join the pool
+ *   together when it ends, so an enumeration running meanwhile (another
+ *   thread's, or the descriptor's own onError) does not meet them yet.
  * @param pool   the pool; must be valid. For a pool descriptor, its context.
  * @param status optional; receives DmiErrNone or the failure status.
  *

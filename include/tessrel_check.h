@@ -33,11 +33,10 @@
  *    released block, so a tree released twice meets its released root
  *    again (once, or once for each owned field it reads), never a crash
  *    (while it is kept back). That is one mistake and one report, naming
- *    the root and how many times the release met it, made once the release
- *    is over: at that thread's next call into the checker (an allocation
- *    or release through its descriptor) or at any DmiCheck function of it,
- *    at the latest DmiCheckDestroy. The default report, which aborts, is
- *    made at the first meeting;
+ *    the root, made during that release, at its first meeting: the
+ *    thread's later meetings of the same block, with no other call into
+ *    the checker between, are the same release. A double release after
+ *    another call is a mistake and a report of its own;
  *  - injects allocation failures (the Nth, from the Nth on, every Kth, or
  *    those a predicate picks) and failing releases;
  *  - sweeps an operation: every allocation it makes fails in turn.

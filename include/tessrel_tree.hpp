@@ -4,6 +4,7 @@
 //   tessrel::equal(a, b)               two trees of one type mean the same
 //   tessrel::describeDifference(a, b)  where they first differ, as a path,
 //                                      and the two values there
+//   (each of the two on pointers or on handles)
 //   tessrel::print(os, tree)           the text form, one field per line
 //   tessrel::to_string(tree)           the same, as a std::string ending
 //                                      with a newline
@@ -234,6 +235,11 @@ std::string describeDifference(const T *a, const T *b) {
     std::string where;
     detail::Comparer(&where).root(a, b);
     return where;
+}
+/// describeDifference of the trees two handles own.
+template <class T>
+std::string describeDifference(const Handle<T> &a, const Handle<T> &b) {
+    return describeDifference(a.get(), b.get());
 }
 
 // ---------------------------------------------------------------- printing

@@ -24,8 +24,6 @@
 
 namespace tessrel::detail {
 
-inline constexpr DmiStatus kNone = DmiErrNone;
-
 // Descriptor slots per thread (DmiSetMemDsc, DmiGetMemDsc).
 inline constexpr uint32_t kSlots = 16;
 

@@ -11,8 +11,9 @@ set -euo pipefail
 build=${1:-build/default}
 
 # The one block the library keeps at exit (packaging/tessrel.supp says why):
-# an example lists it as still reachable, and nothing with the installed
-# suppressions, built or stripped.
+# an example lists it, and nothing with the suppressions, built or stripped,
+# of either kind (.ci/lib/valgrind-supp.sh). The Release, static and
+# installed libraries are checked the same way in 70-consumer.sh.
 all="-q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all --error-exitcode=1"
 supp="--suppressions=$PWD/packaging/tessrel.supp"
 stripped=$(mktemp -d)
@@ -22,9 +23,8 @@ for prog in "$build"/examples/tessrel_example "$build"/examples/tessrel_threads;
   if valgrind $all "$prog" >/dev/null 2>&1; then
     echo "$prog keeps no block at exit: packaging/tessrel.supp is stale"; exit 1
   fi
-  valgrind $all $supp "$prog" >/dev/null || { echo "$prog: a reachable block the suppressions do not cover"; exit 1; }
-  LD_LIBRARY_PATH="$stripped" valgrind $all $supp "$prog" >/dev/null \
-    || { echo "$prog on a stripped library: a reachable block the suppressions do not cover"; exit 1; }
+  bash .ci/lib/valgrind-supp.sh "$PWD/packaging/tessrel.supp" "$prog"
+  bash .ci/lib/valgrind-supp.sh "$PWD/packaging/tessrel.supp" "$prog" "$stripped"
 done
 scale=$(sed -n 's/^TESSREL_TEST_TIMEOUT_SCALE:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE=4 >/dev/null

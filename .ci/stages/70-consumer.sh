@@ -6,7 +6,9 @@
 # a separate consumer project against them: C through pkg-config (tessrel.pc,
 # tessrel-static.pc), C++ and C through find_package(tessrel CONFIG) picking
 # each kind, a C program of the checking descriptor each way (its own .pc
-# files and package), and the README's own cc command lines.
+# files and package), a program of the wire library alone each way, and the
+# README's own cc command lines; and the installed command, from the moved
+# prefix.
 set -euo pipefail
 root=$PWD
 work=build/consumer
@@ -26,7 +28,7 @@ mv "$work/staged-static" "$work/static-only"
 both="$root/$work/both"
 static_only="$root/$work/static-only"
 pcdir=$(dirname "$(find "$both" -name tessrel.pc)")
-for pc in tessrel tessrel-static tessrel_check tessrel_check-static; do
+for pc in tessrel tessrel-static tessrel_check tessrel_check-static tessrel_wire tessrel_wire-static; do
   echo "--- pkg-config $pc says: $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs $pc)"
 done
 
@@ -65,3 +67,27 @@ cc -o "$work/cc-static" tests/consumer/consumer.c $(pkg-config --cflags --libs t
 "$work/cc-static"
 readelf -d "$work/cc-shared" | grep -q 'NEEDED.*libtessrel\.so\.1' || { echo "cc-shared: not linked to libtessrel.so.1"; exit 1; }
 if readelf -d "$work/cc-static" | grep -q 'NEEDED.*libtessrel'; then echo "cc-static needs libtessrel"; exit 1; fi
+
+# A program of the wire library alone, linked as compilers that default to
+# --as-needed and RUNPATH link it (Ubuntu, Fedora): libtessrel is then the
+# wire library's need, found by its own RUNPATH.
+echo "--- cc with pkg-config, the wire library alone"
+cc -o "$work/cc-wire" tests/consumer/consumer_wire.c $(pkg-config --cflags --libs tessrel_wire) \
+   -Wl,-rpath,"$(pkg-config --variable=libdir tessrel_wire)" -Wl,--as-needed -Wl,--enable-new-dtags
+"$work/cc-wire"
+
+# The installed command starts from the moved prefix.
+echo "--- tessrel-wire --types from the moved prefix"
+"$both/bin/tessrel-wire" --types >/dev/null
+
+# The installed valgrind suppressions, as the README says to use them, on a
+# Release program of the shared library, on the same with the library
+# stripped (as the Debian package ships it), and on a static program.
+echo "--- valgrind with the installed suppressions"
+supp="$both/share/tessrel/tessrel.supp"
+stripped="$work/stripped"
+mkdir -p "$stripped"
+cp "$(pkg-config --variable=libdir tessrel)/libtessrel.so.1" "$stripped/" && strip "$stripped/libtessrel.so.1"
+bash .ci/lib/valgrind-supp.sh "$supp" "$work/cc-shared"
+bash .ci/lib/valgrind-supp.sh "$supp" "$work/cc-shared" "$root/$stripped"
+bash .ci/lib/valgrind-supp.sh "$supp" "$work/cc-static"

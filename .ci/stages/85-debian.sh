@@ -17,6 +17,22 @@ grep -E '^[0-9]+% tests passed' build/deb.log
 # (As root lintian says once that it is not recommended; that is no tag.)
 lintian --fail-on error,warning --info --pedantic "$out"/*.deb
 
+# The README's install line installs what it names: apt-get simulates it
+# (-s: nothing is installed) on the packages just built, and every package
+# the line names is one it would install.
+line=$(grep -m1 '^apt-get install \./out/' README.md)
+[ -n "$line" ] || { echo "README.md has no apt-get install line for ./out/"; exit 1; }
+# shellcheck disable=SC2206  # the line's globs name the built files
+files=(${line//.\/out\//./$out/})
+files=("${files[@]:2}")
+sim=$(apt-get install -s "${files[@]}" 2>&1) || { echo "$sim"; echo "the README's install line fails"; exit 1; }
+for file in "${files[@]}"; do
+  [ -e "$file" ] || { echo "the README's line names $file, which the build did not make"; exit 1; }
+  name=$(basename "$file"); name=${name%%_*}
+  grep -q "^Inst $name " <<<"$sim" || { echo "$sim"; echo "the README's line does not install $name"; exit 1; }
+done
+echo "README: $line installs what it names"
+
 # The symbols file is what makes a lost symbol fail the package build: it
 # must name the whole export table.
 diff <(awk '/^ +[A-Za-z]/ { print $1 }' src/exports/tessrel.def | sort) \

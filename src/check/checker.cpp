@@ -49,6 +49,7 @@ DmiStatus giveBack(DmiCheck *c, const Kept &k) {
 
 // The oldest kept block, taken out of the ring. Lock held; keptCount > 0.
 Kept popOldest(DmiCheck *c) {
+    TESSREL_CHECK_HELD(c);
     Kept k = c->kept[c->keptFirst];
     c->keptFirst = (c->keptFirst + 1) % c->keptLimit;
     --c->keptCount;
@@ -132,45 +133,29 @@ bool describeElsewhere(DmiCheck *self, const void *address, char *out, size_t si
 
 void TESSREL_CALL defaultReport(const DmiCheckReport *r, void *);
 
-// Takes `thread`'s pending double release out into `due` (one entry at most,
-// `nDue` counts). Lock held.
-void takePending(DmiCheck *c, uint64_t thread, Pending *due, uint32_t &nDue) {
-    for (uint32_t i = 0; i < c->pendingCount; ++i) {
-        if (c->pending[i].thread != thread) continue;
-        due[nDue++] = c->pending[i];
-        for (uint32_t j = i + 1; j < c->pendingCount; ++j) c->pending[j - 1] = c->pending[j];
-        --c->pendingCount;
-        return;
+// A release that meets `k`, a block already released: true when it is the
+// same mistake as the thread's last meeting (the same block again, with no
+// other call between), which was reported then. Else it is remembered and
+// reported now. Lock held.
+bool metAgain(DmiCheck *c, const Kept &k, uint64_t thread) {
+    TESSREL_CHECK_HELD(c);
+    for (uint32_t i = 0; i < c->metCount; ++i)
+        if (c->met[i].thread == thread && c->met[i].address == k.address) return true;
+    forgetMet(c, thread);
+    if (c->metCount == kMaxMet) {
+        for (uint32_t j = 1; j < c->metCount; ++j) c->met[j - 1] = c->met[j];
+        --c->metCount;
     }
+    c->met[c->metCount++] = Met{k.address, thread};
+    return false;
 }
 
-// A release that meets `k`, a block already released: the same release as
-// this thread's pending one when it meets the same block, else a new one
-// (the one it ends, or the oldest when all are taken, is due now). False
-// when it must be reported at once: the default report stops the program
-// at the first meeting. Lock held.
-bool meetAgain(DmiCheck *c, const Kept &k, uint64_t thread, Pending *due, uint32_t &nDue) {
-    if (c->report == defaultReport) return false;
-    for (uint32_t i = 0; i < c->pendingCount; ++i) {
-        if (c->pending[i].thread == thread && c->pending[i].address == k.address) {
-            ++c->pending[i].meetings;
-            return true;
-        }
-    }
-    takePending(c, thread, due, nDue);
-    if (c->pendingCount == kMaxPending) {
-        due[nDue++] = c->pending[0];
-        for (uint32_t j = 1; j < c->pendingCount; ++j) c->pending[j - 1] = c->pending[j];
-        --c->pendingCount;
-    }
-    Pending &p = c->pending[c->pendingCount++];
-    p = Pending{k.address, k.sequence, k.releasedBy, thread, 1, k.size, ""};
-    plat::threadName(p.threadName, sizeof p.threadName);
-    return true;
-}
-
-void reportDue(DmiCheck *c, const Pending *due, uint32_t nDue) {
-    for (uint32_t i = 0; i < nDue; ++i) reportPending(c, due[i]);
+DmiStatus reportDouble(DmiCheck *c, const void *block, const Kept &k) {
+    return report(c, DmiCheckErrDoubleRelease, block, k.size, k.sequence,
+                  "double release of block #%llu (%lu bytes) at %p, first released on thread %llu (a tree released "
+                  "again meets its root, once or many times: one report)",
+                  static_cast<unsigned long long>(k.sequence), static_cast<unsigned long>(k.size), block,
+                  static_cast<unsigned long long>(k.releasedBy));
 }
 
 void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status) {
@@ -179,11 +164,9 @@ void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status
     uint64_t seq;
     DmiStatus injected = DmiErrNone;
     bool fail;
-    Pending due[1];
-    uint32_t nDue = 0;
     {
         Held held(c);
-        if (c->pendingCount) takePending(c, thread, due, nDue);
+        if (c->metCount) forgetMet(c, thread);
         seq = ++c->allocations;
         if (c->sweeping && thread == c->sweepThread) {
             // The operation under test: the sweep's rule, by its own count.
@@ -199,7 +182,6 @@ void *TESSREL_CALL checkAllocate(uint32_t size, void *context, DmiStatus *status
         }
         if (fail) ++c->failures;
     }
-    reportDue(c, due, nDue);
     if (fail) {
         if (injected && status) *status = injected;
         return nullptr;
@@ -249,9 +231,7 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
     Kept previous{};
     Kept evicted[8];
     uint32_t nEvicted = 0;
-    Pending due[2];
-    uint32_t nDue = 0;
-    bool deferred = false;
+    bool repeat = false;
     const uint64_t thread = plat::threadId();
     {
         Held held(c);
@@ -263,9 +243,9 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
             again = true;
             k->again = true;
             previous = *k;
-            deferred = meetAgain(c, previous, thread, due, nDue);
-        } else if (c->pendingCount) {
-            takePending(c, thread, due, nDue);
+            repeat = metAgain(c, previous, thread);
+        } else if (c->metCount) {
+            forgetMet(c, thread);
         }
         if (found) {
             live = true;
@@ -288,7 +268,6 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
             }
         }
     }
-    reportDue(c, due, nDue);
     for (uint32_t i = 0; i < nEvicted; ++i) giveBack(c, evicted[i]);
     if (live) {
         if (broken) reportBroken(c, broken, e);
@@ -299,10 +278,7 @@ DmiStatus TESSREL_CALL checkRelease(void *block, void *context) {
         return broken ? broken : st;
     }
     if (again) {
-        if (deferred) return DmiCheckErrDoubleRelease;
-        Pending now{block, previous.sequence, previous.releasedBy, thread, 1, previous.size, ""};
-        plat::threadName(now.threadName, sizeof now.threadName);
-        return reportPending(c, now);
+        return repeat ? DmiCheckErrDoubleRelease : reportDouble(c, block, previous);
     }
     char known[160];
     uint32_t size = 0;
@@ -337,6 +313,7 @@ constinit OwnMalloc g_ownMalloc = ownMalloc;
 // One report of a problem found on `thread`, whose text is made.
 static DmiStatus deliver(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
                   uint64_t thread, const char *threadName, const char *text) noexcept {
+    TESSREL_CHECK_NOT_HELD(c);  // the callback is foreign code
     char line[800];
     DmiCheckReportFn fn;
     void *context;
@@ -365,22 +342,6 @@ static DmiStatus deliver(DmiCheck *c, DmiStatus kind, const void *address, uint3
     return kind;
 }
 
-DmiStatus reportPending(DmiCheck *c, const Pending &p) noexcept {
-    char text[640];
-    const auto seq = static_cast<unsigned long long>(p.sequence);
-    const auto size = static_cast<unsigned long>(p.size);
-    const auto first = static_cast<unsigned long long>(p.releasedBy);
-    if (p.meetings == 1)
-        std::snprintf(text, sizeof text, "double release of block #%llu (%lu bytes) at %p, first released on thread %llu",
-                      seq, size, p.address, first);
-    else
-        std::snprintf(text, sizeof text,
-                      "double release of the tree rooted at block #%llu (%lu bytes) at %p, first released on thread "
-                      "%llu: the release met the released root %llu times",
-                      seq, size, p.address, first, static_cast<unsigned long long>(p.meetings));
-    return deliver(c, DmiCheckErrDoubleRelease, p.address, p.size, p.sequence, p.thread, p.threadName, text);
-}
-
 DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size, uint64_t sequence,
                  const char *format, ...) noexcept {
     char text[640], threadName[32];
@@ -392,21 +353,24 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
     return deliver(c, kind, address, size, sequence, plat::threadId(), threadName, text);
 }
 
-void settle(DmiCheck *c, uint64_t thread) noexcept {
-    for (;;) {
-        Pending due[1];
-        uint32_t nDue = 0;
-        {
-            Held held(c);
-            if (!c->pendingCount) return;
-            takePending(c, thread ? thread : c->pending[0].thread, due, nDue);
-        }
-        if (!nDue) return;
-        reportPending(c, due[0]);
+void forgetMet(DmiCheck *c, uint64_t thread) noexcept {
+    TESSREL_CHECK_HELD(c);
+    for (uint32_t i = 0; i < c->metCount; ++i) {
+        if (c->met[i].thread != thread) continue;
+        for (uint32_t j = i + 1; j < c->metCount; ++j) c->met[j - 1] = c->met[j];
+        --c->metCount;
+        return;
     }
 }
 
+void settle(DmiCheck *c) noexcept {
+    TESSREL_CHECK_NOT_HELD(c);
+    Held held(c);
+    if (c->metCount) forgetMet(c, plat::threadId());
+}
+
 DmiStatus inspect(const DmiCheck *c, const Entry &e) noexcept {
+    TESSREL_CHECK_HELD(c);
     const unsigned char *raw = rawOf(e.address);
     Header h{};
     std::memcpy(&h, raw, kHeaderBytes);
@@ -445,6 +409,7 @@ void snapshot(DmiCheck *c, Snapshot &out) noexcept {
 }
 
 Entry *current(DmiCheck *c, const Entry &e) noexcept {
+    TESSREL_CHECK_HELD(c);
     Entry *now = c->table.find(e.address);
     return now && now->sequence == e.sequence ? now : nullptr;
 }

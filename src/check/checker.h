@@ -10,6 +10,7 @@
 // kFillByte; released bytes are poisoned (poison() below).
 #pragma once
 
+#include <cassert>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -67,21 +68,17 @@ struct Kept {
     bool again;  // released again: that release's own writes are no news
 };
 
-// A double release not reported yet: the meetings, one after another on one
-// thread, of one released block. A tree released twice meets its released
-// root once or many times (the poison leads every pointer back to it); the
-// release is over, and the one report made, at that thread's next call
-// into the checker or at any DmiCheck function (settle()).
-struct Pending {
+// A double release just reported: the block a thread's release met again.
+// A tree released twice meets its released root once or many times, one
+// meeting after another (the poison leads every pointer back to it): those
+// later meetings are the same mistake, and make no report of their own.
+// The thread's next other call into the checker forgets it, so that a
+// later double release is a report again.
+struct Met {
     const void *address;
-    uint64_t sequence;
-    uint64_t releasedBy;  // the thread of the first release
-    uint64_t thread;      // the thread of this one
-    uint64_t meetings;
-    uint32_t size;
-    char threadName[32];
+    uint64_t thread;
 };
-inline constexpr uint32_t kMaxPending = 8;
+inline constexpr uint32_t kMaxMet = 8;
 
 // One allocation rule (DmiCheckFail...).
 struct Rule {
@@ -111,8 +108,8 @@ struct DmiCheck : tessrel::detail::ListNode {
     uint64_t keptBytes;
     uint64_t allocations, failures, releases, problems, liveBytes, peakBytes;
     tessrel::check::detail::Rule rule;
-    tessrel::check::detail::Pending pending[tessrel::check::detail::kMaxPending];  // oldest first
-    uint32_t pendingCount;
+    tessrel::check::detail::Met met[tessrel::check::detail::kMaxMet];  // oldest first
+    uint32_t metCount;
     DmiStatus releaseStatus;
     // A sweep in progress on thread sweepThread, which alone it counts and
     // fails: the run (0 counting, k failing the kth, and with sweepRepeat
@@ -126,6 +123,12 @@ struct DmiCheck : tessrel::detail::ListNode {
 };
 
 namespace tessrel::check::detail {
+
+// Debug builds assert the lock rules that comments state: "lock held" where
+// a function must run under its checker's lock, "no lock held" where it calls
+// foreign code or takes the lock itself.
+#define TESSREL_CHECK_HELD(c) assert(::tessrel::check::os::lockHeld((c)->lock))
+#define TESSREL_CHECK_NOT_HELD(c) assert(!::tessrel::check::os::lockHeld((c)->lock))
 
 class Held {
 public:
@@ -147,11 +150,11 @@ DmiStatus report(DmiCheck *c, DmiStatus kind, const void *address, uint32_t size
 #endif
     ;
 
-// Report the double releases still pending: those of `thread`, or with 0
-// every one. No lock held.
-void settle(DmiCheck *c, uint64_t thread = 0) noexcept;
-// Report one double release (its text says how many times it met the block).
-DmiStatus reportPending(DmiCheck *c, const Pending &p) noexcept;
+// The calling thread's call into the checker: a double release it met
+// before is over. Lock held.
+void forgetMet(DmiCheck *c, uint64_t thread) noexcept;
+// The same, for a DmiCheck function. No lock held.
+void settle(DmiCheck *c) noexcept;
 
 // The guards and header of a live block against its entry: DmiErrNone,
 // DmiCheckErrUnderrun or DmiCheckErrOverrun. Lock held.

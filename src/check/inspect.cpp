@@ -161,7 +161,7 @@ DmiStatus DmiCheckSweep(DmiCheck *c, DmiCheckOperationFn op, void *context, DmiS
             c->sweepMade = c->sweepGot = c->sweepFailed = 0;
         }
         const DmiStatus st = op(&c->dsc, context);
-        settle(c, thread);  // the run's own double releases, as the run's
+        settle(c);
         uint64_t made, got, failed;
         {
             Held held(c);

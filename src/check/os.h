@@ -2,8 +2,8 @@
 // The few operating-system services of the checking descriptor library
 // (tessrel_check), which is not part of libtessrel: a lock per checker, the
 // process-wide lock of the list of checkers, the calling thread's id and
-// name, and a per-process cookie. check_posix.cpp and check_win32.cpp
-// implement it; nothing else of the checker includes an OS header.
+// name, and a per-process cookie. os_posix.cpp and os_win32.cpp implement
+// it; nothing else of the checker includes an OS header.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,9 @@ Lock *lockCreate() noexcept;
 void lockDestroy(Lock *lock) noexcept;
 void lockEnter(Lock *lock) noexcept;
 void lockLeave(Lock *lock) noexcept;
+// Whether the calling thread holds `lock`, for the assertions of the code
+// that must run under it or outside it (as SQLite's sqlite3_mutex_held).
+bool lockHeld(const Lock *lock) noexcept;
 
 // The lock of the list of every checker: statically initialised. Taken
 // before a checker's own lock, never after it.

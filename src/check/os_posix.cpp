@@ -7,8 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+#include <new>
 
 #include "check/os.h"
 #include "tessrel_list.hpp"
@@ -20,6 +23,7 @@ using tessrel::detail::ListNode;
 // Every lock is on a list while it lives, so that fork() can take them all.
 struct Lock : ListNode {
     pthread_mutex_t mutex;
+    std::atomic<uint64_t> holder;  // threadId() of the holder, or 0; written under the mutex
 };
 
 namespace {
@@ -72,6 +76,7 @@ Lock *lockCreate() noexcept {
         return nullptr;
     }
     if (!lock) return nullptr;
+    new (&lock->holder) std::atomic<uint64_t>(0);
     pthread_mutex_lock(&g_locks);
     ListAddTail(&g_lockList, lock);
     pthread_mutex_unlock(&g_locks);
@@ -87,8 +92,17 @@ void lockDestroy(Lock *lock) noexcept {
     std::free(lock);
 }
 
-void lockEnter(Lock *lock) noexcept { pthread_mutex_lock(&lock->mutex); }
-void lockLeave(Lock *lock) noexcept { pthread_mutex_unlock(&lock->mutex); }
+// Relaxed: only the holder's own thread can find its id there, and it
+// wrote it itself.
+void lockEnter(Lock *lock) noexcept {
+    pthread_mutex_lock(&lock->mutex);
+    lock->holder.store(threadId(), std::memory_order_relaxed);
+}
+void lockLeave(Lock *lock) noexcept {
+    lock->holder.store(0, std::memory_order_relaxed);
+    pthread_mutex_unlock(&lock->mutex);
+}
+bool lockHeld(const Lock *lock) noexcept { return lock->holder.load(std::memory_order_relaxed) == threadId(); }
 
 void registryEnter() noexcept { pthread_mutex_lock(&g_registry); }
 void registryLeave() noexcept { pthread_mutex_unlock(&g_registry); }

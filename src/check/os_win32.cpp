@@ -13,17 +13,29 @@ namespace tessrel::check::os {
 
 struct Lock {
     SRWLOCK lock;
+    volatile DWORD holder;  // the holder's thread id, or 0; written under the lock
 };
 
 Lock *lockCreate() noexcept {
     auto *lock = static_cast<Lock *>(std::malloc(sizeof(Lock)));
-    if (lock) InitializeSRWLock(&lock->lock);
+    if (lock) {
+        InitializeSRWLock(&lock->lock);
+        lock->holder = 0;
+    }
     return lock;
 }
 
 void lockDestroy(Lock *lock) noexcept { std::free(lock); }
-void lockEnter(Lock *lock) noexcept { AcquireSRWLockExclusive(&lock->lock); }
-void lockLeave(Lock *lock) noexcept { ReleaseSRWLockExclusive(&lock->lock); }
+void lockEnter(Lock *lock) noexcept {
+    AcquireSRWLockExclusive(&lock->lock);
+    lock->holder = GetCurrentThreadId();
+}
+void lockLeave(Lock *lock) noexcept {
+    lock->holder = 0;
+    ReleaseSRWLockExclusive(&lock->lock);
+}
+// Only the holder's own thread can find its id there.
+bool lockHeld(const Lock *lock) noexcept { return lock->holder == GetCurrentThreadId(); }
 
 namespace {
 SRWLOCK g_registry = SRWLOCK_INIT;

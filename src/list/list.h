@@ -13,12 +13,12 @@
 
 #include "tessrel_list.hpp"
 
-// The module stands below both the platform and the memory layers, so it
-// says its own visibility rather than take the memory layer's header.
+// The library's visibility macro, said once here: the module stands below
+// every other layer, and platform/base.h takes it from this header.
 #if defined(_WIN32)
-#  define TESSREL_LIST_HIDDEN
+#  define TESSREL_HIDDEN
 #else
-#  define TESSREL_LIST_HIDDEN __attribute__((visibility("hidden")))
+#  define TESSREL_HIDDEN __attribute__((visibility("hidden")))
 #endif
 
 namespace tessrel::detail {
@@ -27,10 +27,10 @@ namespace tessrel::detail {
 using ListVisitFn = int (*)(void *arg, ListNode *node);
 
 // A new empty list, or null when the heap refuses the sentinel.
-TESSREL_LIST_HIDDEN ListNode *ListCreate() noexcept;
+TESSREL_HIDDEN ListNode *ListCreate() noexcept;
 // Give the sentinel back; the caller empties the list first.
-TESSREL_LIST_HIDDEN void ListDestroy(ListNode *list) noexcept;
+TESSREL_HIDDEN void ListDestroy(ListNode *list) noexcept;
 // Visit every member, first to last; a visitor must not remove its node.
-TESSREL_LIST_HIDDEN int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept;
+TESSREL_HIDDEN int ListForEach(ListNode *list, void *arg, ListVisitFn visit) noexcept;
 
 }  // namespace tessrel::detail

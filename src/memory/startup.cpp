@@ -19,11 +19,13 @@
 // says so the same way (platform/posix.cpp); for one that dlopen added, an
 // atexit handler says so. glibc runs it at exit() before the destructors of
 // every library only if it was registered after main began, and at dlclose
-// only after the library's own destructor. So it is registered at attach
-// (a dlopen from main's side), and again the first time a thread other
-// than the attaching one makes a slot table or reads an empty slot: for a
-// library that another's constructor opened before main, that is main's
-// side too.
+// only after the library's own destructor. It is registered at attach,
+// which is in time for a dlopen after main. An attach made while the
+// process had one thread may be before main (a dlopen from another
+// library's constructor), and until a second thread exists no exit() can
+// run under another thread; so such an attach registers it again at the
+// first slot call of any thread made once the process has had two. That is
+// a call no thread that can be in a slot call at exit can skip.
 #include <atomic>
 
 #include "internal.h"
@@ -42,8 +44,7 @@ using platform::kThreadDetach;
 constinit platform::TlsIndex g_tlsIndex = platform::kNoTlsIndex;
 constinit DmiPool g_threadSlotPool = nullptr;
 constinit std::atomic<bool> g_exiting{false};
-constinit std::atomic<bool> g_exitWatchedLate{false};
-constinit uintptr_t g_attachThread = 0;
+constinit std::atomic<bool> g_watchAgain{false};
 
 // C++ linkage on purpose: an extern "C" name stays a global symbol of the
 // static archive even in this unnamed namespace.
@@ -74,12 +75,12 @@ void watchExit() noexcept {
 #  define TESSREL_FAULT(name) false
 #endif
 
-// The second exit watch, on a cold path of a thread other than the one
-// that attached.
-void watchExitLate() noexcept {
-    if (!g_exitWatchedLate.load(std::memory_order_relaxed) && platform::threadSelf() != g_attachThread &&
-        !g_exitWatchedLate.exchange(true, std::memory_order_relaxed))
-        watchExit();
+// The second exit watch, out of line: the slot calls test one flag.
+[[gnu::noinline]] void watchAgain() noexcept {
+    if (platform::everMultiThreaded() && g_watchAgain.exchange(false, std::memory_order_relaxed)) watchExit();
+}
+inline void watchExitLate() noexcept {
+    if (g_watchAgain.load(std::memory_order_relaxed)) watchAgain();
 }
 
 platform::TlsIndex allocIndex() noexcept {
@@ -131,11 +132,11 @@ int TESSREL_ENTRY_CALL TessrelMain(void *module, uint32_t reason, void *reserved
 
 DmiStatus DmiProcessAttach(uint32_t reason) noexcept {
     if (reason != kProcessAttach) return DmiErrNone;
-    g_attachThread = platform::threadSelf();
     g_tlsIndex = allocIndex();
     if (g_tlsIndex == platform::kNoTlsIndex) return DmiErrThreadStorage;
     g_threadSlotPool = createSlotPool();
     watchExit();
+    g_watchAgain.store(!platform::everMultiThreaded(), std::memory_order_relaxed);
     if (!g_threadSlotPool) {
         // An ELF load cannot fail: without an index the slot functions
         // report DmiErrThreadStorage instead of carving from a missing pool.
@@ -174,6 +175,7 @@ DmiThreadSlots *DmiGetThreadSlots(DmiStatus *status) noexcept {
     DmiThreadSlots *slots = nullptr;
     DmiStatus st = DmiErrThreadStorage;
     if (g_tlsIndex != platform::kNoTlsIndex) {
+        watchExitLate();
         slots = static_cast<DmiThreadSlots *>(platform::tlsGet(g_tlsIndex));
         st = DmiErrNone;
     }
@@ -214,10 +216,7 @@ DmiMemDsc *DmiGetMemDsc(uint32_t slot, DmiStatus *status) {
     DmiMemDsc *dsc = nullptr;
     if (slot < kSlots) {
         DmiThreadSlots *slots = DmiGetThreadSlots(&st);
-        if (slots)
-            dsc = (*slots)[slot];
-        else
-            watchExitLate();
+        if (slots) dsc = (*slots)[slot];
     }
     if (status) *status = st;
     return dsc;

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The facts the platform layer shares with the layers above it, stated
-// once: the library's visibility macro, the cache line, the loader's reason
-// codes and the entry the loader hooks call.
+// once: the library's visibility macro (from the list below it), the cache
+// line, the loader's reason codes and the entry the loader hooks call.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 
-#if defined(_WIN32)
-#  define TESSREL_HIDDEN
-#else
-#  define TESSREL_HIDDEN __attribute__((visibility("hidden")))
-#endif
+#include "list/list.h"  // TESSREL_HIDDEN
 
 namespace tessrel::platform {
 

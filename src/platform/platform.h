@@ -193,6 +193,11 @@ inline uintptr_t threadSelf() noexcept {
     return self;
 }
 
+// Whether the process has ever had a thread besides the first: until it
+// has, no exit() can run under another thread (memory/startup.cpp). Always
+// true where the system does not say.
+bool everMultiThreaded() noexcept;
+
 // `owned` false makes a lock that every thread takes by its word for ever:
 // for a pool that is shared by design.
 inline void poolLockInit(PoolLock &lock, bool owned) noexcept {

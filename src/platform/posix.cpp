@@ -18,6 +18,9 @@
 #  include <linux/futex.h>
 #endif
 #include <sys/mman.h>
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 32)
+#  include <sys/single_threaded.h>
+#endif
 #include <unistd.h>
 #if defined(__linux__)
 #  include <linux/membarrier.h>
@@ -373,6 +376,13 @@ bool processFence() noexcept {
 
 // pthread_t is an integer or a pointer, depending on the system.
 uintptr_t threadSelfCall() noexcept { return (uintptr_t)pthread_self(); }
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 32)
+// glibc clears it at the first pthread_create and never sets it again.
+bool everMultiThreaded() noexcept { return !__libc_single_threaded; }
+#else
+bool everMultiThreaded() noexcept { return true; }
+#endif
 
 namespace {
 // A link joins or leaves its shard under the shard's lock. The shard's owner,

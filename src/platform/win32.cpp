@@ -92,6 +92,8 @@ bool processFence() noexcept {
 #endif
 // Where threadSelf has no inline read of the TEB.
 uintptr_t threadSelfCall() noexcept { return GetCurrentThreadId(); }
+// The loader says when the process is ending (memory/startup.cpp).
+bool everMultiThreaded() noexcept { return true; }
 // ------------------------------------------------------------ end of lock
 
 // TLS_OUT_OF_INDEXES is all bits set, the same as kNoTlsIndex.

@@ -109,11 +109,11 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
     // string that cannot be made ends the sequence.
     template <class H>
     static DmiNodeAddress *make(const Text (&texts)[kNodeTexts], H dsc, DmiStatus *status) noexcept {
-        DmiStatus st = kNone;
+        DmiStatus st = DmiErrNone;
         auto *rec = RecordOps<DmiNodeAddress>::make(dsc, &st);
         if (rec) {
             makeStrings(rec, texts, dsc, &st, NodeTexts{});
-            if (st != kNone) {
+            if (st != DmiErrNone) {
                 destroy(rec, dsc);
                 rec = nullptr;
             }
@@ -132,7 +132,7 @@ struct Ops<DmiNodeAddress> : RecordOps<DmiNodeAddress> {
         return make(texts, dsc, status);
     }
     template <class H>
-    static DmiStatus fill(DmiNodeAddress *, const DmiNodeAddress *, H) noexcept { return kNone; }
+    static DmiStatus fill(DmiNodeAddress *, const DmiNodeAddress *, H) noexcept { return DmiErrNone; }
     template <class H>
     static DmiStatus dup(DmiNodeAddress **result, const DmiNodeAddress *src, H dsc) noexcept {
         return detail::dup(result, src, dsc);

@@ -53,15 +53,15 @@ template <class T, class H>
 TESSREL_INLINE DmiStatus dupInline(T **result, const T *src, H dsc) noexcept {
     if (!src) {
         *result = nullptr;
-        return kNone;
+        return DmiErrNone;
     }
-    DmiStatus st = kNone;
+    DmiStatus st = DmiErrNone;
     T *rec = Ops<T>::makeFor(src, dsc, &st);
-    if (st == kNone) {
+    if (st == DmiErrNone) {
         st = rec ? Ops<T>::fill(rec, src, dsc) : DmiErrOutOfMemory;
-        if (st == kNone) {
+        if (st == DmiErrNone) {
             *result = rec;
-            return kNone;
+            return DmiErrNone;
         }
     }
     return dupFailed(result, rec, st, dsc);
@@ -99,7 +99,7 @@ TESSREL_INLINE DmiStatus copyField(T *dst, const T *src, H dsc) noexcept {
         return Ops<F>::copy(&(dst->*M), &(src->*M), dsc);
     } else {
         dst->*M = src->*M;
-        return kNone;
+        return DmiErrNone;
     }
 }
 
@@ -111,8 +111,8 @@ void releaseFields(T *rec, H dsc, Fields<M...>) noexcept {
 // Runs the steps in order and stops at the first that fails.
 template <class T, auto... M, class H>
 TESSREL_INLINE DmiStatus copyFields(T *dst, const T *src, H dsc, Fields<M...>) noexcept {
-    DmiStatus st = kNone;
-    static_cast<void>((((st = copyField<M>(dst, src, dsc)) == kNone) && ...));
+    DmiStatus st = DmiErrNone;
+    static_cast<void>((((st = copyField<M>(dst, src, dsc)) == DmiErrNone) && ...));
     return st;
 }
 
@@ -129,14 +129,14 @@ struct RecordOps {
     static DmiStatus clear(T *rec, H dsc) noexcept {
         releaseFields(rec, dsc, typename Desc<T>::Owned{});
         std::memset(static_cast<void *>(rec), 0, sizeof(T));
-        return kNone;
+        return DmiErrNone;
     }
     template <class H>
     static DmiStatus destroy(T *rec, H dsc) noexcept { return clearAndRelease(rec, dsc); }
     template <class H>
     TESSREL_INLINE static DmiStatus copy(T *dst, const T *src, H dsc) noexcept {
         DmiStatus st = copyFields(dst, src, dsc, typename Desc<T>::Copy{});
-        if (st != kNone) Ops<T>::clear(dst, dsc);
+        if (st != DmiErrNone) Ops<T>::clear(dst, dsc);
         return st;
     }
     template <class H>
@@ -162,7 +162,7 @@ struct ListOps {
     template <class H>
     static L *makeFor(const L *src, H dsc, DmiStatus *status) noexcept {
         L *list = makeList<false>(src->count, dsc, status);
-        if (list && *status != kNone) std::memset(static_cast<void *>(list->list), 0, size_t{list->count} * sizeof(E));
+        if (list && *status != DmiErrNone) std::memset(static_cast<void *>(list->list), 0, size_t{list->count} * sizeof(E));
         return list;
     }
 
@@ -187,9 +187,9 @@ struct ListOps {
     template <class H>
     static DmiStatus clear(L *list, H dsc) noexcept {
         static_assert(kOwnsElements, "lists of numbers have no clear");
-        if (!list->list) return kNone;
+        if (!list->list) return DmiErrNone;
         for (uint32_t i = 0; i < list->count; ++i) clearElement(list->list[i], dsc);
-        return kNone;
+        return DmiErrNone;
     }
 
     template <class H>
@@ -200,7 +200,7 @@ struct ListOps {
                 release(list->list, dsc);
             }
             release(list, dsc);
-            return kNone;  // these lists report no release failure at all
+            return DmiErrNone;  // these lists report no release failure at all
         } else {
             // Lists of numbers report the release of the list record.
             if (list) release(list->list, dsc);
@@ -230,7 +230,7 @@ private:
         dst->count = src->count;
         if constexpr (!kOwnsElements) {
             if (src->count) std::memcpy(dst->list, src->list, size_t{src->count} * sizeof(E));
-            return kNone;
+            return DmiErrNone;
         } else {
             // Counts beyond 2^31 - 1 are outside every list copy's contract.
             // The arrays and the count are read once (the element copies
@@ -242,14 +242,14 @@ private:
             for (E *to = dst->list; from != end; ++from, ++to) {
                 if constexpr (kZeroFirst) std::memset(static_cast<void *>(to), 0, sizeof(E));
                 DmiStatus st = copyElement(*to, *from, dsc);
-                if (st != kNone) {
+                if (st != DmiErrNone) {
                     if constexpr (kZeroFirst)
                         std::memset(static_cast<void *>(to + 1), 0, size_t(end - from - 1) * sizeof(E));
                     clear(dst, dsc);
                     return st;
                 }
             }
-            return kNone;
+            return DmiErrNone;
         }
     }
 

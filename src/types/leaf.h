@@ -45,13 +45,13 @@ struct Ops<DmiString> {
         return newString(src->body, src->size, src->size, dsc, status);
     }
     template <class H>
-    static DmiStatus fill(DmiString *, const DmiString *, H) noexcept { return kNone; }
+    static DmiStatus fill(DmiString *, const DmiString *, H) noexcept { return DmiErrNone; }
     template <class H>
     static DmiStatus clear(DmiString *str, H dsc) noexcept {
         release(str->body, dsc);
         str->size = 0;
         str->body = nullptr;
-        return kNone;
+        return DmiErrNone;
     }
     template <class H>
     static DmiStatus destroy(DmiString *str, H dsc) noexcept { return clearAndRelease(str, dsc); }
@@ -60,9 +60,9 @@ struct Ops<DmiString> {
         dst->size = src->size;
         if (dst->size == 0) {
             dst->body = nullptr;
-            return kNone;
+            return DmiErrNone;
         }
-        DmiStatus st = kNone;
+        DmiStatus st = DmiErrNone;
         dst->body = static_cast<char *>(alloc(dst->size, dsc, &st));
         if (!dst->body) {
             clear(dst, dsc);
@@ -106,7 +106,7 @@ struct Ops<DmiTimestamp> : ZeroedLeafOps<DmiTimestamp> {
     template <class H>
     static DmiStatus copy(DmiTimestamp *dst, const DmiTimestamp *src, H) noexcept {
         std::memcpy(dst, src, sizeof(DmiTimestamp));
-        return kNone;
+        return DmiErrNone;
     }
 };
 
@@ -115,7 +115,7 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     // Reports the release of the owned value's record.
     template <class H>
     static DmiStatus clear(DmiDataUnion *u, H dsc) noexcept {
-        DmiStatus st = kNone;
+        DmiStatus st = DmiErrNone;
         switch (u->type) {
         case DMI_TYPE_OCTETSTRING:
         case DMI_TYPE_STRING: st = Ops<DmiString>::destroy(u->value.string, dsc); break;
@@ -131,31 +131,31 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     template <class H>
     TESSREL_INLINE static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, H dsc) noexcept {
         dst->type = src->type;
-        DmiStatus st = kNone;
+        DmiStatus st = DmiErrNone;
         switch (src->type) {
         case DMI_TYPE_COUNTER:
         case DMI_TYPE_GAUGE:
         case DMI_TYPE_INTEGER:  // the other four bytes stay as they were
             std::memcpy(dst->value.bytes, src->value.bytes, 4);
-            return kNone;
+            return DmiErrNone;
         case DMI_TYPE_COUNTER64:
-        case DMI_TYPE_INTEGER64: std::memcpy(dst->value.bytes, src->value.bytes, 8); return kNone;
+        case DMI_TYPE_INTEGER64: std::memcpy(dst->value.bytes, src->value.bytes, 8); return DmiErrNone;
         case DMI_TYPE_OCTETSTRING:
         case DMI_TYPE_STRING: {
             DmiString *str;
             st = Ops<DmiString>::dup(&str, src->value.string, dsc);
-            if (st == kNone) dst->value.string = str;
+            if (st == DmiErrNone) dst->value.string = str;
             break;
         }
         case DMI_TYPE_DATE: {
             DmiTimestamp *ts;
             st = Ops<DmiTimestamp>::dup(&ts, src->value.date, dsc);
-            if (st == kNone) dst->value.date = ts;
+            if (st == DmiErrNone) dst->value.date = ts;
             break;
         }
-        default: return kNone;  // no value: the type code alone
+        default: return DmiErrNone;  // no value: the type code alone
         }
-        if (st != kNone) clear(dst, dsc);
+        if (st != DmiErrNone) clear(dst, dsc);
         return st;
     }
 };

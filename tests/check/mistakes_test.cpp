@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -211,9 +213,8 @@ private:
 // A tree released twice: the second release reads the released records.
 // Their poison leads every pointer back to the released root and every
 // count to 0, so the checker meets the root again, once or many times, and
-// makes one report of it when the release is over (at the thread's next
-// call): the root named, and how many times the release met it. Nothing
-// crashes. The writes of the second release (its clears) are not reported
+// makes one report of it during that release, at the first meeting: the
+// root named. Nothing crashes. The writes of the second release (its clears) are not reported
 // again when the block leaves the quarantine.
 TEST(CheckMistakes, ATreeReleasedTwiceIsOneReport) {
     struct Case {
@@ -263,10 +264,9 @@ TEST(CheckMistakes, ATreeReleasedTwiceIsOneReport) {
         EXPECT_TRUE(chk.reports().empty());
         counted.releases = 0;
         c.release(tree, counted);  // the mistake
-        const uint64_t met = counted.releases;
-        EXPECT_GE(met, 1u);
-        void *next = DmiAlloc(8, chk, nullptr);  // the thread's next call: the release is over
-        ASSERT_EQ(chk.reports().size(), 1u) << chk.reports().back().message;
+        EXPECT_GE(counted.releases, 1u);
+        ASSERT_EQ(chk.reports().size(), 1u) << "during the release, once";
+        void *next = DmiAlloc(8, chk, nullptr);
         const auto &r = chk.reports()[0];
         EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease);
         EXPECT_EQ(r.address, tree);
@@ -274,13 +274,7 @@ TEST(CheckMistakes, ATreeReleasedTwiceIsOneReport) {
         EXPECT_EQ(r.size, c.size);
         const std::string block =
             "block #" + std::to_string(record.sequence) + " (" + std::to_string(c.size) + " bytes) at ";
-        EXPECT_TRUE(contains(r.message, met == 1 ? "double release of " + block
-                                                 : "double release of the tree rooted at " + block))
-            << r.message;
-        if (met > 1) {
-            EXPECT_TRUE(contains(r.message, "the release met the released root " + std::to_string(met) + " times"))
-                << r.message;
-        }
+        EXPECT_TRUE(contains(r.message, "double release of " + block)) << r.message;
         EXPECT_EQ(chk.counts().problems, 1u);
         DmiFree(next, chk);
         EXPECT_EQ(chk.destroy(), DmiErrNone);
@@ -288,22 +282,54 @@ TEST(CheckMistakes, ATreeReleasedTwiceIsOneReport) {
     }
 }
 
-// Two blocks released twice each, one after the other: two mistakes, two
-// reports, each at once when the other's release begins or the checker is
-// asked.
-TEST(CheckMistakes, TwoBlocksReleasedTwiceAreTwoReports) {
+// Two blocks released twice each, one after the other, and one block
+// released twice again after another call: three mistakes, three reports,
+// each during the release that makes it, with nothing else from the
+// checker's other functions.
+TEST(CheckMistakes, EachDoubleReleaseIsReportedDuringItsCall) {
     Captured chk;
     void *a = DmiAlloc(8, chk, nullptr), *b = DmiAlloc(16, chk, nullptr);
     DmiFree(a, chk);
     DmiFree(b, chk);
     EXPECT_EQ(DmiFree(a, chk), DmiCheckErrDoubleRelease);
-    EXPECT_EQ(DmiFree(b, chk), DmiCheckErrDoubleRelease);
-    ASSERT_EQ(chk.reports().size(), 1u) << "a's, when b's release began";
+    ASSERT_EQ(chk.reports().size(), 1u);
     EXPECT_EQ(chk.reports()[0].address, a);
-    EXPECT_EQ(chk.counts().problems, 2u);
+    EXPECT_EQ(DmiFree(b, chk), DmiCheckErrDoubleRelease);
     ASSERT_EQ(chk.reports().size(), 2u);
     EXPECT_EQ(chk.reports()[1].address, b);
+    // The checker's other functions have nothing left to deliver.
+    DmiCheckMemDsc(chk.check());
+    DmiCheckFailNth(chk.check(), 0, DmiErrOutOfMemory);
+    DmiCheckFailFrom(chk.check(), 0, DmiErrOutOfMemory);
+    DmiCheckFailEvery(chk.check(), 0, DmiErrOutOfMemory);
+    DmiCheckFailWhen(chk.check(), nullptr, nullptr, DmiErrOutOfMemory);
+    DmiCheckFailNone(chk.check());
+    DmiCheckFailReleases(chk.check(), DmiErrNone);
+    EXPECT_EQ(chk.reports().size(), 2u);
+    void *c = DmiAlloc(8, chk, nullptr);  // another call: a's next release is a mistake of its own
+    EXPECT_EQ(DmiFree(a, chk), DmiCheckErrDoubleRelease);
+    ASSERT_EQ(chk.reports().size(), 3u);
+    EXPECT_EQ(chk.reports()[2].address, a);
+    EXPECT_EQ(chk.counts().problems, 3u);
     for (const auto &r : chk.reports()) EXPECT_EQ(r.kind, DmiCheckErrDoubleRelease) << r.message;
+    DmiFree(c, chk);
+}
+
+// The checker as a program's debug default, with a report callback of its
+// own, in a program that ends without DmiCheckDestroy: it hears of the
+// double release all the same.
+void TESSREL_CALL printReport(const DmiCheckReport *r, void *) { std::fprintf(stderr, "heard: %s\n", r->message); }
+TEST(CheckMistakes, AProgramThatNeverDestroysItsCheckerHearsOfADoubleRelease) {
+    EXPECT_EXIT(
+        {
+            DmiCheck *chk = DmiCheckCreate(nullptr, "debug default", nullptr);
+            DmiCheckSetReport(chk, printReport, nullptr);
+            DmiString *s = DmiNewString("twice", DmiCheckMemDsc(chk), nullptr);
+            DmiFreeString(s, DmiCheckMemDsc(chk));
+            DmiFreeString(s, DmiCheckMemDsc(chk));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "heard: .*double release of block #1 ");
 }
 
 // ---------------------------------------------------- no false report

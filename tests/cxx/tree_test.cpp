@@ -34,6 +34,7 @@ TYPED_TEST(EveryTree, DuplicateIsEqualAndPrintsTheSame) {
     ASSERT_TRUE(copy.handle);
     EXPECT_TRUE(tessrel::equal(tree, copy.handle));
     EXPECT_EQ(tessrel::describeDifference(tree.get(), copy.handle.get()), "");
+    EXPECT_EQ(tessrel::describeDifference(tree, copy.handle), "");
     EXPECT_EQ(tessrel::to_string(tree), tessrel::to_string(copy.handle));
 
     std::ostringstream byValue;
@@ -128,6 +129,7 @@ TEST(Equal, FindsEveryDifferenceOfMeaningAndNoOther) {
         c.change(*b);
         EXPECT_EQ(tessrel::equal(a, b), *c.difference == '\0');
         EXPECT_EQ(tessrel::describeDifference(a.get(), b.get()), c.difference);
+        EXPECT_EQ(tessrel::describeDifference(a, b), c.difference) << "on the handles";
     }
 
     // Two values without a type, whatever junk each holds, are equal; so are
