@@ -87,24 +87,29 @@ private:
 // --------------------------------------------------------------- fence
 // A full memory barrier on every running thread of the process: each one
 // either passes a barrier before it returns, or is not running and passed
-// one when it was switched out. Where the system gives none that works
-// (Wine's FlushProcessWriteBuffers is a stub), processFenceReady is false,
-// and pools are made without an owner.
+// one when it was switched out. Only the system's documented barrier will
+// do (posix_fence.cpp, win32.cpp). Where there is none, or the system
+// refuses it, processFenceReady is false and pools are made without an
+// owner.
 //
 // THE RULE: no revocation goes on without a fence that returned success.
-// processFence returns false when the system refused its barrier; it has
-// then already tried a fallback barrier, and processFenceReady is false
-// from then on, so that no later pool gets an owner. fenceOrAbort is what
-// a revocation calls: where no barrier at all is left, going on would let
-// two threads change one list at once, so it ends the process instead.
+// processFence returns false when the system refused its barrier, and
+// processFenceReady is false from then on, so that no later pool gets an
+// owner. fenceOrAbort is what a revocation calls: with no barrier, going
+// on would let two threads change one list at once, and waiting would
+// never end, so fenceRefused writes one line to standard error, saying
+// what was refused and why, and ends the process. A process whose pools
+// have no owner never revokes, so never gets there.
 bool processFenceReady() noexcept;
 [[nodiscard]] bool processFence() noexcept;
+[[noreturn]] void fenceRefused() noexcept;
 #if defined(TESSREL_TESTING)
-// For the tests of refusals: 1 refuses the fence's own barrier, 2 every one.
+// For the tests of refusals: nonzero refuses the barrier from then on, as
+// a sandbox does.
 extern std::atomic<int> g_fenceFault;
 #endif
 [[gnu::noinline]] inline void fenceOrAbort() noexcept {
-    if (!processFence()) __builtin_trap();
+    if (!processFence()) fenceRefused();
 }
 
 // ----------------------------------------------------------- pool lock
@@ -120,7 +125,8 @@ extern std::atomic<int> g_fenceFault;
 // stores its flag and then loads the other's, and the fence stands in for
 // the owner's missing store-load barrier: after it, either the revoker sees
 // `busy` set, or the owner's load sees the revocation. So the owner pays
-// no barrier, and the rare revoker pays one fence, some microseconds.
+// no barrier, and the rare revoker pays one fence (tessrel_first_pool's
+// revocation columns).
 //
 // The fast path follows its user: a thread that takes the word kAdoptAfter
 // times in a row with nobody waiting becomes the owner, under the word. A
@@ -174,6 +180,25 @@ inline void holdBegins(PoolLock &) noexcept {}
 inline void holdEnds(PoolLock &) noexcept {}
 #endif
 
+// Test seams: a test build calls the installed function at each window
+// that a race needs, so that a test can hold one side there while it drives
+// the other into it (tests/platform/lock_test.cpp, fork_test.cpp); random
+// timing never hits a window a few instructions wide. Other builds have
+// none.
+enum class Seam {
+    kOwnerWindow,  // ownerEnter: `owner` read as this thread, `busy` not yet set
+    kOwnerBusy,    // ownerWait: the owner's `busy` seen set, before waiting
+};
+#if defined(TESSREL_TESTING)
+using SeamFn = void (*)(Seam, PoolLock &);
+extern std::atomic<SeamFn> g_seam;
+inline void seam(Seam at, PoolLock &lock) noexcept {
+    if (SeamFn f = g_seam.load(std::memory_order_acquire)) f(at, lock);
+}
+#else
+inline void seam(Seam, PoolLock &) noexcept {}
+#endif
+
 // The calling thread's identity, unique among live threads: the address of
 // its thread control block, one load where the ABI puts it there.
 uintptr_t threadSelfCall() noexcept;
@@ -197,6 +222,9 @@ inline uintptr_t threadSelf() noexcept {
 // for a pool that is shared by design.
 inline void poolLockInit(PoolLock &lock, bool owned) noexcept {
     lock.adoptable = owned;
+    // Relaxed: no other thread knows the lock yet. Whatever hands the pool
+    // to one (a release store, a mutex, a thread's start) publishes this
+    // store with the rest of the pool.
     lock.owner.store(owned && processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
 }
 
@@ -222,6 +250,7 @@ inline void ownerLeave(PoolLock &lock) noexcept {
 inline bool ownerEnter(PoolLock &lock) noexcept {
     const uintptr_t self = threadSelf();
     if (lock.owner.load(std::memory_order_relaxed) != self) return false;
+    seam(Seam::kOwnerWindow, lock);
     lock.busy.store(1, std::memory_order_relaxed);
     // The Dekker's store-load barrier is the revoker's processFence, not an
     // instruction here: this only keeps the compiler from moving the load
@@ -244,6 +273,7 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     // Acquire: pairs with ownerLeaveQuiet's release, so that the owner's
     // last hold's changes are the revoker's.
     for (uint32_t spent = 0; lock.busy.load(std::memory_order_acquire); ++spent) {
+        if (spent == 0) seam(Seam::kOwnerBusy, lock);
         if (spent < kSpinBudget)
             cpuRelax();
         else
@@ -262,9 +292,9 @@ inline void revoke(PoolLock &lock) noexcept {
 }
 
 // The word, with a revocation when the pool is another thread's, and an
-// adoption when this thread keeps coming alone. `revoke` false leaves any
-// owner its fast path: for a pool's destruction, which nobody else may use
-// meanwhile.
+// adoption when this thread keeps coming alone. `mayRevoke` false leaves
+// any owner its fast path: for a pool's destruction, which nobody else may
+// use meanwhile.
 [[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool mayRevoke) noexcept {
     lockEnter(lock.word);
     noteHolds(1);
@@ -281,11 +311,27 @@ inline void revoke(PoolLock &lock) noexcept {
         lock.last = self;
         lock.streak = 1;
     } else if (++lock.streak >= (kAdoptAfter << lock.revocations) && lock.adoptable &&
+               // Relaxed: the word is ours; 1 (no waiter) is only a hint, and
+               // a waiter that comes just after finds an owner to revoke.
                !owner && lock.word.word.load(std::memory_order_relaxed) == 1 && processFenceReady()) {
         // Relaxed: the word's release, when this hold ends, publishes it
         // with everything before it.
         lock.owner.store(self, std::memory_order_relaxed);
     }
+}
+
+// Whether the calling thread may change what `lock` guards, for the debug
+// assertions of code that relies on its caller's hold (as SQLite's
+// sqlite3_mutex_held): the word is taken or an owner is inside a fast
+// hold, and, where holds are counted (base.h), this thread holds a pool
+// lock. `owner` cannot say whose fast hold it is: a revoker or fork()
+// clears it while the owner is still inside.
+inline bool held(const PoolLock &lock) noexcept {
+    // Relaxed: a holder reads its own stores; for anyone else the answer
+    // is a guess either way.
+    const bool taken = lock.word.word.load(std::memory_order_relaxed) != 0 ||
+                       lock.busy.load(std::memory_order_relaxed) != 0;
+    return taken && poolLockHeldHere();
 }
 
 class PoolGuard {

@@ -64,11 +64,18 @@ void eachTracked(Shard &shard, Visit visit) noexcept {
 // fork() takes a lock by its word, so that no revocation is under way, and
 // sets its owner aside: a revocation of all at once, then one fence for
 // all, then each owner's hold is waited for. An owner that comes meanwhile
-// waits for the word; it finds its fast path again afterwards.
-void takeForFork(PoolLock &l) noexcept {
+// waits for the word; it finds its fast path again afterwards. Where no
+// lock had an owner (every process whose barrier is missing or refused)
+// there is nothing to fence, and fork() never ends the process for the
+// want of one (posix_fence.cpp, the rule).
+bool takeForFork(PoolLock &l) noexcept {
     lockEnter(l.word);
+    // Relaxed: only holders of the word store `owner` (an owner never
+    // does), so under it this load sees the last store; the fence below
+    // orders the clearing before the waits for `busy`.
     l.setAside = l.owner.load(std::memory_order_relaxed);
     l.owner.store(0, std::memory_order_relaxed);
+    return l.setAside != 0;
 }
 void giveBackInParent(PoolLock &l) noexcept {
     l.owner.store(l.setAside, std::memory_order_relaxed);
@@ -87,11 +94,13 @@ void giveBackInChild(PoolLock &l) noexcept {
 // The shards first, whose lists are walked only once their owners are out;
 // then the pools on them.
 void forkPrepare() {
-    for (Shard &s : g_shards) takeForFork(s.lock);
-    fenceOrAbort();
+    bool owned = false;
+    for (Shard &s : g_shards) owned |= takeForFork(s.lock);
+    if (owned) fenceOrAbort();
     for (Shard &s : g_shards) ownerWait(s.lock);
-    for (Shard &s : g_shards) eachTracked(s, takeForFork);
-    fenceOrAbort();
+    owned = false;
+    for (Shard &s : g_shards) eachTracked(s, [&](PoolLock &l) { owned |= takeForFork(l); });
+    if (owned) fenceOrAbort();
     for (Shard &s : g_shards) eachTracked(s, ownerWait);
     sleepForkPrepare();
 }
