@@ -149,6 +149,7 @@ struct OwnerWindow {
     std::atomic<bool> armed{true};
     std::atomic<int> atWindow{0}, revoker{0};  // revoker: 1 inside, 2 gone
     std::atomic<bool> ownerInside{false};
+    int data = 0;  // guarded by the lock only: ThreadSanitizer checks the holds' edges
 };
 OwnerWindow *g_window = nullptr;
 
@@ -175,15 +176,23 @@ TEST(PoolLock, AnOwnerBetweenItsCheckAndItsBusyFlagStaysOutOfARevokersHold) {
             fast.store(false);
             return;
         }
+        {
+            w.armed.store(false);
+            PoolGuard before(lock);  // a fast hold that the revoker must be ordered after
+            w.data = 0;
+            w.armed.store(true);
+        }
         PoolGuard guard(lock);
         w.ownerInside.store(true);
         together = w.revoker.load() == 1;
+        w.data = w.data + 1;  // after the revoker's: ordered by the word
     });
     std::thread revoker([&] {
         while (!w.atWindow.load())
             if (!fast.load()) return;
         PoolGuard guard(lock);
         w.revoker.store(1);
+        w.data = w.data + 1;  // after the owner's last hold: ordered by the revocation
         while (!w.ownerInside.load() && lock.word.word.load() != 2) std::this_thread::yield();
         w.revoker.store(2);
     });
@@ -193,6 +202,44 @@ TEST(PoolLock, AnOwnerBetweenItsCheckAndItsBusyFlagStaysOutOfARevokersHold) {
     g_window = nullptr;
     if (!fast.load()) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
     EXPECT_FALSE(together) << "the owner took its fast hold while a revoker held the word";
+    EXPECT_EQ(w.data, 2);
+}
+
+// The other window: the owner is inside its fast hold when a revoker comes,
+// and the revoker must wait for that hold to end before it goes in (the
+// seam says when it waits); what the owner wrote in the hold is then the
+// revoker's to read.
+std::atomic<PoolLock *> g_waitedFor{nullptr};
+std::atomic<bool> g_revokerWaits{false};
+void noteRevokerWaits(Seam at, PoolLock &lock) {
+    if (at == Seam::kOwnerBusy && &lock == g_waitedFor.load()) g_revokerWaits.store(true);
+}
+
+TEST(PoolLock, ARevokerWaitsForTheOwnersHoldUnderWay) {
+    PoolLock lock;
+    poolLockInit(lock, true);
+    if (lock.owner.load() == 0) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
+    int data = 0;  // guarded by the lock only
+    int seen = -1;
+    g_waitedFor.store(&lock);
+    g_revokerWaits.store(false);
+    g_seam.store(noteRevokerWaits);
+    std::atomic<bool> inside{false};
+    std::thread revoker;
+    {
+        PoolGuard guard(lock);  // the maker's fast hold
+        inside.store(true);
+        revoker = std::thread([&] {
+            PoolGuard other(lock);
+            seen = data;
+        });
+        while (!g_revokerWaits.load()) std::this_thread::yield();
+        data = 1;
+    }
+    revoker.join();
+    g_seam.store(nullptr);
+    g_waitedFor.store(nullptr);
+    EXPECT_EQ(seen, 1) << "the revoker went in while the owner was inside";
 }
 
 // A lock that only its maker takes keeps the fast path, and a guard that
