@@ -162,7 +162,9 @@ inline constexpr uint32_t kAdoptAfter = 64;
 // everyone else's holds never overlap. Telling it that every hold of a
 // pool lock, fast or not, acquires and releases the lock states exactly
 // what the fence guarantees (tests/platform/fence_test.cpp proves the
-// fence itself).
+// fence itself). A hold begins for it only once it excludes every other:
+// an owner's after its second look at `owner`, a revoker's after its wait
+// for the owner's last hold, so that each begins after the last one ended.
 #if defined(__SANITIZE_THREAD__)
 #  define TESSREL_TSAN 1
 #elif defined(__has_feature)
@@ -260,10 +262,15 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     // pool's creation or its adoption, under the word), so there is nothing
     // of another thread's to acquire here; the word's holds were ordered
     // before by the word itself.
-    noteHolds(1);
-    holdBegins(lock);
-    if (lock.owner.load(std::memory_order_relaxed) == self) return true;
-    ownerLeave(lock);
+    if (lock.owner.load(std::memory_order_relaxed) == self) {
+        noteHolds(1);
+        holdBegins(lock);
+        return true;
+    }
+    // Revoked in the window: no hold began. Release: pairs with ownerWait's
+    // acquire, as at the end of a hold.
+    lock.busy.store(0, std::memory_order_release);
+    ownerWakeRevoker(lock);
     return false;
 }
 
@@ -298,8 +305,7 @@ inline void revoke(PoolLock &lock) noexcept {
 [[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool mayRevoke) noexcept {
     lockEnter(lock.word);
     noteHolds(1);
-    holdBegins(lock);
-    if (!mayRevoke) return;
+    if (!mayRevoke) return holdBegins(lock);
     const uintptr_t self = threadSelf();
     const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
     if (owner && owner != self) {
@@ -318,6 +324,10 @@ inline void revoke(PoolLock &lock) noexcept {
         // with everything before it.
         lock.owner.store(self, std::memory_order_relaxed);
     }
+    // Only now, after any revocation has waited for the owner's last hold,
+    // does this hold begin for ThreadSanitizer: it then follows that hold's
+    // end by the lock's own annotation, not only by `busy`.
+    holdBegins(lock);
 }
 
 // Whether the calling thread may change what `lock` guards, for the debug
