@@ -2,8 +2,8 @@
 // The operating-system services the memory layer needs, and nothing else:
 // a lock per pool, keeping those locks sound across fork(), one thread-local
 // storage index, and the C runtime's per-module start-up and shut-down.
-// posix.cpp and win32.cpp implement it; no other source includes an OS
-// header.
+// The posix*.cpp files (one job each; posix.cpp lists them) and win32.cpp
+// implement it; no other source includes an OS header.
 //
 // Loader notifications are the implementations' business too: on ELF a
 // module constructor/destructor and a thread-exit hook, on Windows the DLL
@@ -134,7 +134,7 @@ extern std::atomic<int> g_fenceFault;
 // shared by threads stops changing hands: each revocation doubles the run
 // the next adoption needs, so no thread pays a fence per pair. fork() sets
 // every owner aside the same way as a revoker and puts it back afterwards
-// (posix.cpp).
+// (posix_fork.cpp).
 struct PoolLock {
     // The turns, written under the word at every hold by it. They come
     // first, so that an embedder can end the line before the word's with
@@ -377,7 +377,8 @@ private:
 // tracked while it lives: before a fork the forking thread takes them all,
 // so that no structure is halfway through a change, and afterwards releases
 // them in the parent and frees them in the child. forkTrack and forkUntrack
-// take no process-wide lock (posix.cpp). Windows has no fork: nothing to do.
+// take no process-wide lock (posix_fork.cpp). Windows has no fork: nothing
+// to do.
 #if defined(_WIN32)
 struct ForkLink {};
 inline void forkTrack(ForkLink &, PoolLock &) noexcept {}

@@ -41,7 +41,7 @@ constinit std::atomic<bool> g_forkRegistered{false};
 // until there are more than kShards of them, and each finds its shard's
 // line in its own cache. (A hash of the stack's address put two of 8
 // threads on one shard in some runs, and their creations then took turns
-// on its word: 4 times the cost, bench/bench.cpp PoolLife.) The link
+// on its word: bench/bench.cpp PoolLife, docs/performance.md.) The link
 // remembers its shard for whichever thread untracks it.
 constinit std::atomic<unsigned> g_nextShard{0};
 // Initial-exec: one load off the thread pointer, no call.
