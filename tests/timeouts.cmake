@@ -4,7 +4,8 @@
 #  - a TIMEOUT: its own if it sets one, else by label (slow 300 s, compiler
 #    120 s, anything else 60 s), times TESSREL_TEST_TIMEOUT_SCALE (valgrind
 #    and Wine runs raise it), never more than 600 s. A hang fails its test in
-#    minutes rather than after ctest's default of 1500 s.
+#    minutes rather than after ctest's default of 1500 s. The factor is in
+#    the test's environment too, for the bounds it waits for itself.
 #  - the label `wine` when it runs a program under Wine (a cross build), unless
 #    it sets the property TESSREL_NATIVE (it runs on the build machine only);
 #    such a test also gets the build's own Wine prefix (WINEPREFIX, in the
@@ -82,6 +83,8 @@ function(tessrel_finish_tests)
   foreach(name IN LISTS tests)
     tessrel_timeout_for(${name} timeout)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+    # The same factor for the bounds inside the tests (support/timeout_scale.h).
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT TESSREL_TEST_TIMEOUT_SCALE=${TESSREL_TEST_TIMEOUT_SCALE})
     get_test_property(${name} TESSREL_NATIVE native)
     if(tessrel_under_wine AND NOT native)
       set_property(TEST ${name} APPEND PROPERTY LABELS wine)

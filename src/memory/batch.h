@@ -28,6 +28,13 @@
 
 namespace tessrel::detail {
 
+// A pool's block links, changed by a holder of the pool's lock only: debug
+// builds assert the hold (platform::held). `chain` is a sentinel whose
+// blocks join the pool's tail, leaving it empty.
+TESSREL_HIDDEN void poolLink(DmiPool pool, ListNode *node) noexcept;
+TESSREL_HIDDEN void poolDrop(DmiPool pool, ListNode *node) noexcept;
+TESSREL_HIDDEN void poolSplice(DmiPool pool, ListNode *chain) noexcept;
+
 class PoolBatch {
 public:
     // Released blocks per hold: a few microseconds of other threads' wait.

@@ -85,6 +85,17 @@ ListNode *newBlock(uint32_t size) noexcept {
     return size <= UINT32_MAX - kPoolHeader ? static_cast<ListNode *>(heapAlloc(size + kPoolHeader)) : nullptr;
 }
 
+// The links of a pool's blocks change only under the pool's lock, and
+// these are every change of them: debug builds assert the hold at each.
+void linkBlock(PoolRecord *r, ListNode *node) noexcept {
+    assert(platform::held(r->lock));
+    ListAddTail(&r->blocks, node);
+}
+void dropBlock(PoolRecord *r, ListNode *node) noexcept {
+    assert(platform::held(r->lock));
+    ListDrop(&r->blocks, node);
+}
+
 void *enumResult(ListNode *node, DmiStatus *status) noexcept {
     if (status) *status = node ? DmiErrNone : DmiErrNoMoreBlocks;
     return bytes(node);
@@ -152,7 +163,7 @@ namespace {
 [[gnu::noinline]] void *linkSlow(PoolRecord *r, ListNode *node, DmiStatus *status) noexcept {
     {
         platform::PoolGuard guard(r->lock, platform::PoolGuard::ByWord{});
-        ListAddTail(&r->blocks, node);
+        linkBlock(r, node);
     }
     if (status) *status = DmiErrNone;
     return bytes(node);
@@ -161,7 +172,7 @@ namespace {
 [[gnu::noinline]] DmiStatus dropSlow(PoolRecord *r, ListNode *node) noexcept {
     {
         platform::PoolGuard guard(r->lock, platform::PoolGuard::ByWord{});
-        ListDrop(&r->blocks, node);
+        dropBlock(r, node);
     }
     heapFree(node);
     return DmiErrNone;
@@ -188,7 +199,7 @@ void *poolAlloc(uint32_t size, DmiPool pool, DmiStatus *status) noexcept {
     }
     PoolRecord *r = recordOf(pool);
     if (!platform::ownerEnter(r->lock)) return linkSlow(r, node, status);
-    ListAddTail(&r->blocks, node);
+    linkBlock(r, node);
     const bool revoked = platform::ownerLeaveQuiet(r->lock);
     if (status) *status = DmiErrNone;
     if (revoked) return wakeAndReturn(r, bytes(node));
@@ -200,10 +211,17 @@ DmiStatus poolFree(void *block, DmiPool pool) noexcept {
     ListNode *node = header(block);
     PoolRecord *r = recordOf(pool);
     if (!platform::ownerEnter(r->lock)) return dropSlow(r, node);
-    ListDrop(&r->blocks, node);
+    dropBlock(r, node);
     if (platform::ownerLeaveQuiet(r->lock)) return wakeAndFree(r, node);
     heapFree(node);
     return DmiErrNone;
+}
+
+void poolLink(DmiPool pool, ListNode *node) noexcept { linkBlock(recordOf(pool), node); }
+void poolDrop(DmiPool pool, ListNode *node) noexcept { dropBlock(recordOf(pool), node); }
+void poolSplice(DmiPool pool, ListNode *chain) noexcept {
+    assert(platform::held(recordOf(pool)->lock));
+    ListSpliceTail(&recordOf(pool)->blocks, chain);
 }
 
 // ------------------------------------------------------------ batches
@@ -256,8 +274,8 @@ void PoolBatch::settle(bool link) noexcept {
     {
         platform::PoolGuard guard(r->lock);
         // The blocks go back to the heap next: their own links stay as they are.
-        for (uint32_t i = 0; i < released_; ++i) ListDrop(&r->blocks, gone_[i]);
-        if (link) ListSpliceTail(&r->blocks, &made_);
+        for (uint32_t i = 0; i < released_; ++i) poolDrop(pool_, gone_[i]);
+        if (link) poolSplice(pool_, &made_);
     }
     for (uint32_t i = 0; i < released_; ++i) heapFree(gone_[i]);
     released_ = 0;

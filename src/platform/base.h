@@ -29,12 +29,14 @@ enum : uint32_t { kProcessDetach = 0, kProcessAttach = 1, kThreadAttach = 2, kTh
 // emulation would make a dependency of the DLL.
 #if defined(NDEBUG) || !defined(__ELF__)
 inline void noteHolds(int) noexcept {}
+inline bool poolLockHeldHere() noexcept { return true; }  // not counted: not known
 #  define TESSREL_ASSERT_NO_POOL_LOCK() ((void)0)
 #else
 // Initial-exec: a small static TLS block instead of a call into the
 // dynamic linker, on which the library would otherwise depend.
 inline constinit thread_local int t_poolLocksHeld __attribute__((tls_model("initial-exec"))) = 0;
 inline void noteHolds(int change) noexcept { t_poolLocksHeld += change; }
+inline bool poolLockHeldHere() noexcept { return t_poolLocksHeld > 0; }
 #  define TESSREL_ASSERT_NO_POOL_LOCK() assert(::tessrel::platform::t_poolLocksHeld == 0)
 #endif
 

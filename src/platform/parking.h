@@ -8,9 +8,10 @@
 // words: the waker wakes every sleeper of its place, and one that finds its
 // own word unchanged sleeps again.
 //
-// Written once for every system: Place is the system's pair, with lock(),
-// unlock(), sleep() (the condition variable's wait, under the mutex) and
-// wakeAll(); posix.cpp and win32.cpp give it.
+// Written once for every system: MutexCond is the system's mutex and
+// condition variable, with lock(), unlock(), sleep() (the condition
+// variable's wait, under the mutex) and wakeAll(); posix_sleep.cpp and
+// win32.cpp give it.
 #pragma once
 
 #include <atomic>
@@ -20,25 +21,25 @@
 
 namespace tessrel::platform {
 
-template <class Place>
+template <class MutexCond>
 struct ParkingPlaces {
     static constexpr unsigned kPlaces = 16;
     struct alignas(kCacheLine) Slot {
-        Place place;
+        MutexCond place;
     };
     Slot slots[kPlaces];
 
-    Place &of(const std::atomic<uint32_t> &word) noexcept {
+    MutexCond &of(const std::atomic<uint32_t> &word) noexcept {
         return slots[(reinterpret_cast<uintptr_t>(&word) / kCacheLine) % kPlaces].place;
     }
     void wait(std::atomic<uint32_t> &word, uint32_t value) noexcept {
-        Place &p = of(word);
+        MutexCond &p = of(word);
         p.lock();
         while (word.load(std::memory_order_relaxed) == value) p.sleep();
         p.unlock();
     }
     void wake(std::atomic<uint32_t> &word) noexcept {
-        Place &p = of(word);
+        MutexCond &p = of(word);
         p.lock();
         p.unlock();
         p.wakeAll();

@@ -2,8 +2,8 @@
 // The operating-system services the memory layer needs, and nothing else:
 // a lock per pool, keeping those locks sound across fork(), one thread-local
 // storage index, and the C runtime's per-module start-up and shut-down.
-// posix.cpp and win32.cpp implement it; no other source includes an OS
-// header.
+// The posix*.cpp files (one job each; posix.cpp lists them) and win32.cpp
+// implement it; no other source includes an OS header.
 //
 // Loader notifications are the implementations' business too: on ELF a
 // module constructor/destructor and a thread-exit hook, on Windows the DLL
@@ -87,24 +87,29 @@ private:
 // --------------------------------------------------------------- fence
 // A full memory barrier on every running thread of the process: each one
 // either passes a barrier before it returns, or is not running and passed
-// one when it was switched out. Where the system gives none that works
-// (Wine's FlushProcessWriteBuffers is a stub), processFenceReady is false,
-// and pools are made without an owner.
+// one when it was switched out. Only the system's documented barrier will
+// do (posix_fence.cpp, win32.cpp). Where there is none, or the system
+// refuses it, processFenceReady is false and pools are made without an
+// owner.
 //
 // THE RULE: no revocation goes on without a fence that returned success.
-// processFence returns false when the system refused its barrier; it has
-// then already tried a fallback barrier, and processFenceReady is false
-// from then on, so that no later pool gets an owner. fenceOrAbort is what
-// a revocation calls: where no barrier at all is left, going on would let
-// two threads change one list at once, so it ends the process instead.
+// processFence returns false when the system refused its barrier, and
+// processFenceReady is false from then on, so that no later pool gets an
+// owner. fenceOrAbort is what a revocation calls: with no barrier, going
+// on would let two threads change one list at once, and waiting would
+// never end, so fenceRefused writes one line to standard error, saying
+// what was refused and why, and ends the process. A process whose pools
+// have no owner never revokes, so never gets there.
 bool processFenceReady() noexcept;
 [[nodiscard]] bool processFence() noexcept;
+[[noreturn]] void fenceRefused() noexcept;
 #if defined(TESSREL_TESTING)
-// For the tests of refusals: 1 refuses the fence's own barrier, 2 every one.
+// For the tests of refusals: nonzero refuses the barrier from then on, as
+// a sandbox does.
 extern std::atomic<int> g_fenceFault;
 #endif
 [[gnu::noinline]] inline void fenceOrAbort() noexcept {
-    if (!processFence()) __builtin_trap();
+    if (!processFence()) fenceRefused();
 }
 
 // ----------------------------------------------------------- pool lock
@@ -120,7 +125,8 @@ extern std::atomic<int> g_fenceFault;
 // stores its flag and then loads the other's, and the fence stands in for
 // the owner's missing store-load barrier: after it, either the revoker sees
 // `busy` set, or the owner's load sees the revocation. So the owner pays
-// no barrier, and the rare revoker pays one fence, some microseconds.
+// no barrier, and the rare revoker pays one fence (tessrel_first_pool's
+// revocation columns).
 //
 // The fast path follows its user: a thread that takes the word kAdoptAfter
 // times in a row with nobody waiting becomes the owner, under the word. A
@@ -128,7 +134,7 @@ extern std::atomic<int> g_fenceFault;
 // shared by threads stops changing hands: each revocation doubles the run
 // the next adoption needs, so no thread pays a fence per pair. fork() sets
 // every owner aside the same way as a revoker and puts it back afterwards
-// (posix.cpp).
+// (posix_fork.cpp).
 struct PoolLock {
     // The turns, written under the word at every hold by it. They come
     // first, so that an embedder can end the line before the word's with
@@ -156,7 +162,9 @@ inline constexpr uint32_t kAdoptAfter = 64;
 // everyone else's holds never overlap. Telling it that every hold of a
 // pool lock, fast or not, acquires and releases the lock states exactly
 // what the fence guarantees (tests/platform/fence_test.cpp proves the
-// fence itself).
+// fence itself). A hold begins for it only once it excludes every other:
+// an owner's after its second look at `owner`, a revoker's after its wait
+// for the owner's last hold, so that each begins after the last one ended.
 #if defined(__SANITIZE_THREAD__)
 #  define TESSREL_TSAN 1
 #elif defined(__has_feature)
@@ -172,6 +180,25 @@ inline void holdEnds(PoolLock &lock) noexcept { __tsan_release(&lock); }
 #else
 inline void holdBegins(PoolLock &) noexcept {}
 inline void holdEnds(PoolLock &) noexcept {}
+#endif
+
+// Test seams: a test build calls the installed function at each window
+// that a race needs, so that a test can hold one side there while it drives
+// the other into it (tests/platform/lock_test.cpp, fork_test.cpp); random
+// timing never hits a window a few instructions wide. Other builds have
+// none.
+enum class Seam {
+    kOwnerWindow,  // ownerEnter: `owner` read as this thread, `busy` not yet set
+    kOwnerBusy,    // ownerWait: the owner's `busy` seen set, before waiting
+};
+#if defined(TESSREL_TESTING)
+using SeamFn = void (*)(Seam, PoolLock &);
+extern std::atomic<SeamFn> g_seam;
+inline void seam(Seam at, PoolLock &lock) noexcept {
+    if (SeamFn f = g_seam.load(std::memory_order_acquire)) f(at, lock);
+}
+#else
+inline void seam(Seam, PoolLock &) noexcept {}
 #endif
 
 // The calling thread's identity, unique among live threads: the address of
@@ -202,6 +229,9 @@ bool everMultiThreaded() noexcept;
 // for a pool that is shared by design.
 inline void poolLockInit(PoolLock &lock, bool owned) noexcept {
     lock.adoptable = owned;
+    // Relaxed: no other thread knows the lock yet. Whatever hands the pool
+    // to one (a release store, a mutex, a thread's start) publishes this
+    // store with the rest of the pool.
     lock.owner.store(owned && processFenceReady() ? threadSelf() : 0, std::memory_order_relaxed);
 }
 
@@ -227,6 +257,7 @@ inline void ownerLeave(PoolLock &lock) noexcept {
 inline bool ownerEnter(PoolLock &lock) noexcept {
     const uintptr_t self = threadSelf();
     if (lock.owner.load(std::memory_order_relaxed) != self) return false;
+    seam(Seam::kOwnerWindow, lock);
     lock.busy.store(1, std::memory_order_relaxed);
     // The Dekker's store-load barrier is the revoker's processFence, not an
     // instruction here: this only keeps the compiler from moving the load
@@ -236,10 +267,15 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     // pool's creation or its adoption, under the word), so there is nothing
     // of another thread's to acquire here; the word's holds were ordered
     // before by the word itself.
-    noteHolds(1);
-    holdBegins(lock);
-    if (lock.owner.load(std::memory_order_relaxed) == self) return true;
-    ownerLeave(lock);
+    if (lock.owner.load(std::memory_order_relaxed) == self) {
+        noteHolds(1);
+        holdBegins(lock);
+        return true;
+    }
+    // Revoked in the window: no hold began. Release: pairs with ownerWait's
+    // acquire, as at the end of a hold.
+    lock.busy.store(0, std::memory_order_release);
+    ownerWakeRevoker(lock);
     return false;
 }
 
@@ -249,6 +285,7 @@ inline bool ownerEnter(PoolLock &lock) noexcept {
     // Acquire: pairs with ownerLeaveQuiet's release, so that the owner's
     // last hold's changes are the revoker's.
     for (uint32_t spent = 0; lock.busy.load(std::memory_order_acquire); ++spent) {
+        if (spent == 0) seam(Seam::kOwnerBusy, lock);
         if (spent < kSpinBudget)
             cpuRelax();
         else
@@ -267,14 +304,13 @@ inline void revoke(PoolLock &lock) noexcept {
 }
 
 // The word, with a revocation when the pool is another thread's, and an
-// adoption when this thread keeps coming alone. `revoke` false leaves any
-// owner its fast path: for a pool's destruction, which nobody else may use
-// meanwhile.
+// adoption when this thread keeps coming alone. `mayRevoke` false leaves
+// any owner its fast path: for a pool's destruction, which nobody else may
+// use meanwhile.
 [[gnu::noinline]] inline void poolLockSlow(PoolLock &lock, bool mayRevoke) noexcept {
     lockEnter(lock.word);
     noteHolds(1);
-    holdBegins(lock);
-    if (!mayRevoke) return;
+    if (!mayRevoke) return holdBegins(lock);
     const uintptr_t self = threadSelf();
     const uintptr_t owner = lock.owner.load(std::memory_order_relaxed);
     if (owner && owner != self) {
@@ -286,11 +322,31 @@ inline void revoke(PoolLock &lock) noexcept {
         lock.last = self;
         lock.streak = 1;
     } else if (++lock.streak >= (kAdoptAfter << lock.revocations) && lock.adoptable &&
+               // Relaxed: the word is ours; 1 (no waiter) is only a hint, and
+               // a waiter that comes just after finds an owner to revoke.
                !owner && lock.word.word.load(std::memory_order_relaxed) == 1 && processFenceReady()) {
         // Relaxed: the word's release, when this hold ends, publishes it
         // with everything before it.
         lock.owner.store(self, std::memory_order_relaxed);
     }
+    // Only now, after any revocation has waited for the owner's last hold,
+    // does this hold begin for ThreadSanitizer: it then follows that hold's
+    // end by the lock's own annotation, not only by `busy`.
+    holdBegins(lock);
+}
+
+// Whether the calling thread may change what `lock` guards, for the debug
+// assertions of code that relies on its caller's hold (as SQLite's
+// sqlite3_mutex_held): the word is taken or an owner is inside a fast
+// hold, and, where holds are counted (base.h), this thread holds a pool
+// lock. `owner` cannot say whose fast hold it is: a revoker or fork()
+// clears it while the owner is still inside.
+inline bool held(const PoolLock &lock) noexcept {
+    // Relaxed: a holder reads its own stores; for anyone else the answer
+    // is a guess either way.
+    const bool taken = lock.word.word.load(std::memory_order_relaxed) != 0 ||
+                       lock.busy.load(std::memory_order_relaxed) != 0;
+    return taken && poolLockHeldHere();
 }
 
 class PoolGuard {
@@ -326,7 +382,8 @@ private:
 // tracked while it lives: before a fork the forking thread takes them all,
 // so that no structure is halfway through a change, and afterwards releases
 // them in the parent and frees them in the child. forkTrack and forkUntrack
-// take no process-wide lock (posix.cpp). Windows has no fork: nothing to do.
+// take no process-wide lock (posix_fork.cpp). Windows has no fork: nothing
+// to do.
 #if defined(_WIN32)
 struct ForkLink {};
 inline void forkTrack(ForkLink &, PoolLock &) noexcept {}

@@ -22,6 +22,8 @@
 #endif
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/base.h"
 #include "platform/parking.h"
 #include "platform/platform.h"
@@ -29,7 +31,7 @@
 namespace tessrel::platform {
 
 // ---------------------------------------------------------------- lock
-// The sleep of a pool lock's waiter (platform.h has the spin before it).
+// The sleep of a lock word's waiter (wordWait and wordWake, platform.h).
 // KERNEL32 has no wait on an address (WaitOnAddress lives in
 // api-ms-win-core-synch, which the DLL does not import), but it has SRW
 // locks and condition variables: the parking places of parking.h, made
@@ -39,7 +41,7 @@ namespace tessrel::platform {
 // was never slower, it needs no creation or deletion, and it keeps the
 // enter and leave inline (docs/performance.md).
 namespace {
-struct Place {
+struct SrwMutexCond {
     SRWLOCK mutex;  // SRWLOCK_INIT and CONDITION_VARIABLE_INIT are all zero
     CONDITION_VARIABLE wake;
     void lock() noexcept { AcquireSRWLockExclusive(&mutex); }
@@ -47,7 +49,7 @@ struct Place {
     void sleep() noexcept { SleepConditionVariableSRW(&wake, &mutex, INFINITE, 0); }
     void wakeAll() noexcept { WakeAllConditionVariable(&wake); }
 };
-constinit ParkingPlaces<Place> g_parking = {};
+constinit ParkingPlaces<SrwMutexCond> g_parking = {};
 }  // namespace
 
 void wordWait(std::atomic<uint32_t> &word, uint32_t value) noexcept { g_parking.wait(word, value); }
@@ -58,8 +60,13 @@ void wordWake(std::atomic<uint32_t> &word, bool) noexcept { g_parking.wake(word)
 // implements it as a stub that does nothing, up to at least 8.0: a
 // store-buffer litmus test around it shows what a barrier forbids
 // (tests/platform/fence_test.cpp). There pools get no owner.
+// The rule where the barrier is missing or refused is platform.h's (and
+// posix_fence.cpp's): no owner, and a revocation that finds none ends the
+// process with one line. FlushProcessWriteBuffers cannot fail, so only a
+// test build's refusal gets there.
 #if defined(TESSREL_TESTING)
 constinit std::atomic<int> g_fenceFault{0};
+constinit std::atomic<SeamFn> g_seam{nullptr};
 #endif
 namespace {
 [[maybe_unused]] constinit std::atomic<int> g_fenceState{0};  // 0 not known yet, 1 real, 2 none
@@ -69,27 +76,41 @@ bool processFenceReady() noexcept { return true; }
 bool processFence() noexcept { return true; }
 #else
 bool processFenceReady() noexcept {
+    // Relaxed, the load and the store: the state publishes nothing else,
+    // and every thread that finds it unknown works out the same answer.
     int state = g_fenceState.load(std::memory_order_relaxed);
     if (state == 0) {
         HMODULE ntdll = GetModuleHandleA("ntdll.dll");
         const bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
         state = wine ? 2 : 1;
+#  if defined(TESSREL_TESTING)
+        if (g_fenceFault.load(std::memory_order_relaxed)) state = 2;
+#  endif
         g_fenceState.store(state, std::memory_order_relaxed);
     }
     return state == 1;
 }
 bool processFence() noexcept {
 #  if defined(TESSREL_TESTING)
-    // Windows has no fallback barrier: either level refuses.
     if (g_fenceFault.load(std::memory_order_relaxed)) {
         g_fenceState.store(2, std::memory_order_relaxed);
         return false;
     }
 #  endif
+    if (!processFenceReady()) return false;  // Wine's stub is no barrier
     FlushProcessWriteBuffers();
     return true;
 }
 #endif
+
+void fenceRefused() noexcept {
+    static constexpr char line[] =
+        "tessrel: the process-wide memory barrier (FlushProcessWriteBuffers) was refused; a pool's fast path "
+        "cannot be taken back without it, so the process ends\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+    std::abort();
+}
 // Where threadSelf has no inline read of the TEB.
 uintptr_t threadSelfCall() noexcept { return GetCurrentThreadId(); }
 // The loader says when the process is ending (memory/startup.cpp).

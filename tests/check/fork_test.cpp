@@ -20,6 +20,7 @@
 #  include <vector>
 
 #  include "support/fork.h"
+#  include "support/timeout_scale.h"
 #  include "tessrel.h"
 #  include "tessrel_check.h"
 
@@ -27,7 +28,9 @@
 namespace {
 
 constexpr int kForks = 40;
-constexpr auto kChildTimeout = std::chrono::seconds(10);
+// A child's bound: generous, and scaled as the test's own timeout is (a
+// child under valgrind took longer than 10 s to end on a loaded machine).
+const auto kChildTimeout = std::chrono::seconds(20) * tessrel::test::timeoutScale();
 
 // What a child does; the byte it writes says which step failed (0: none).
 int childWork(DmiCheck *shared) {

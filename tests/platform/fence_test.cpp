@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #else
 #  include <pthread.h>
 #  include <sched.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 #include "platform/platform.h"
@@ -140,12 +143,18 @@ bool twoCpus() { return g_cpus.size() >= 2; }
 #  define TESSREL_SKIP_UNDER_TSAN() (void)0
 #endif
 
+// Each search of this file stops after this long, so that the whole test
+// stays well inside its time limit however loaded the machine (a loaded
+// machine slows every handshake): a search that ends without a finding
+// proves what the rounds it ran prove.
+constexpr auto kSearch = std::chrono::seconds(15);
+
 // Forbidden outcomes over rounds of `trials` trials on one pair of CPUs
-// after another, until one shows, `rounds` rounds have run, or half a
-// minute has gone (a loaded machine slows every handshake).
+// after another, until one shows, `rounds` rounds have run, or the search
+// time has gone.
 int litmusRounds(int rounds, int trials, bool (*fence)() = processFence) {
     const auto cpus = static_cast<unsigned>(g_cpus.size());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + kSearch;
     int forbidden = 0;
     for (int round = 0; round < rounds && !forbidden && std::chrono::steady_clock::now() < end; ++round) {
         const unsigned a = unsigned(round) % cpus, step = 1 + unsigned(round) / cpus % (cpus - 1);
@@ -204,11 +213,11 @@ TEST(Fence, WineFlushProcessWriteBuffersIsNoBarrier) {
 #endif
 
 // Pools that lost or tangled blocks, of up to `pools` fresh ones (it stops
-// at the first, or after half a minute): the maker's block ring keeps going
-// until the first use by the other thread has ended; then the pool must
-// hold exactly the ring's blocks.
+// at the first, or when the search time has gone): the maker's block ring
+// keeps going until the first use by the other thread has ended; then the
+// pool must hold exactly the ring's blocks.
 int damagedPools(int pools) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + kSearch;
     constexpr int kRing = 4;
     std::atomic<DmiPool> current{nullptr};
     std::atomic<int> done{-1};
@@ -227,7 +236,7 @@ int damagedPools(int pools) {
             done.store(trial, std::memory_order_release);
         }
     });
-    for (int trial = 0; trial < pools && !damaged && (trial % 1024 || std::chrono::steady_clock::now() < end); ++trial) {
+    for (int trial = 0; trial < pools && !damaged && (trial % 64 || std::chrono::steady_clock::now() < end); ++trial) {
         DmiPool pool = DmiCreatePool();
         void *ring[kRing] = {};
         int next = 0;
@@ -264,33 +273,56 @@ TEST(FenceDeathTest, FreshPoolsKeepEveryBlockThroughTheirFirstSharedUse) {
 }
 
 #if !defined(TESSREL_EXPECT_NO_FENCE)
-// A fence that the system refuses after start-up (a sandbox installed
-// later): the fallback barrier serves the revocation under way, and no
-// later pool gets an owner. Where no barrier is left at all, a revocation
-// ends the process rather than go on unfenced. Each case in a child, since
-// a refusal lasts for the process.
-TEST(FenceDeathTest, RefusedFenceFallsBackAndNoLaterPoolIsOwned) {
+// The barrier refused (as a sandbox refuses it; tests/platform/sandbox_test.cpp
+// does it with a real seccomp filter). Each case in a child, since a
+// refusal lasts for the process.
+//  - Refused before any pool: no pool gets an owner, not by its making nor
+//    by a thread's run of holds alone, and fork() does not end the process.
+//  - Refused once pools have owners: a revocation cannot go on, and the
+//    process ends with the one line that says why.
+// A child of fork() that ends normally; true where there is no fork().
+bool forks() {
+#  if defined(_WIN32)
+    return true;
+#  else
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#  endif
+}
+
+TEST(FenceDeathTest, ARefusedBarrierGivesNoOwnerAndEndsARevocationWithOneLine) {
     if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-#  if !defined(_WIN32)
     EXPECT_EXIT(
         {
             g_fenceFault.store(1);
-            const bool fenced = processFence();  // the fallback's barrier
+            const bool fenced = processFence();
             PoolLock later;
             poolLockInit(later, true);
-            std::exit(fenced && !processFenceReady() && later.owner.load() == 0 ? 0 : 1);
+            for (int i = 0; i < 10000; ++i) PoolGuard guard(later);  // alone: no adoption either
+            DmiPool pool = DmiCreatePool();
+            DmiPoolFree(DmiPoolAlloc(8, pool, nullptr), pool);
+            std::thread([&] { DmiPoolFree(DmiPoolAlloc(8, pool, nullptr), pool); }).join();
+            std::exit(!fenced && !processFenceReady() && later.owner.load() == 0 && forks() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+#  if defined(_WIN32)
+    const char *line = "tessrel: the process-wide memory barrier \\(FlushProcessWriteBuffers\\) was refused; .* so the "
+                       "process ends";
+#  else
+    const char *line = "tessrel: membarrier\\(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED\\) was refused \\(EPERM\\); a "
+                       "pool's fast path cannot be taken back without that barrier, so the process ends";
 #  endif
     EXPECT_DEATH(
         {
             PoolLock lock;
             poolLockInit(lock, true);
-            g_fenceFault.store(2);
-            std::thread([&] { PoolGuard guard(lock); }).join();  // a revocation with no barrier left
+            g_fenceFault.store(1);
+            std::thread([&] { PoolGuard guard(lock); }).join();  // a revocation with no barrier
         },
-        "");
+        line);
 }
 #endif
 

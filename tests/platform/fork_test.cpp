@@ -6,8 +6,12 @@
 // parks a pool descriptor in a slot and reads it back, duplicates a record
 // tree through it and releases it, destroys its pools and ends normally
 // (half the children through exit(), which runs the library's shut-down,
-// half through _exit()), reporting through a pipe. A child that hangs is killed and fails the test;
-// the fork count is bounded. No fork on Windows.
+// half through _exit()), reporting through a pipe. A child that hangs is
+// killed and fails the test; the fork count is bounded. Then the window
+// that random timing never hits, held open by a test seam: an owner inside
+// its fast hold when fork() sets owners aside, which fork() must wait for.
+// And the barrier's registration, which a child must still have. No fork
+// on Windows.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -23,14 +27,15 @@
 #  include <vector>
 
 #  include "../../bench/reference_tree.h"
+#  include "platform/platform.h"
 #  include "support/fork.h"
+#  include "support/timeout_scale.h"
 #  include "tessrel.h"
-
 
 namespace {
 
 constexpr int kForks = 24;
-constexpr auto kChildTimeout = std::chrono::seconds(20);
+const auto kChildTimeout = std::chrono::seconds(20) * tessrel::test::timeoutScale();
 
 // Every block of a pool, counted by enumeration; -1 if it does not end.
 long countBlocks(DmiPool pool) {
@@ -154,6 +159,88 @@ TEST(Fork, ChildUsesPoolsSlotsAndTreesWhileParentThreadsAreInPoolCalls) {
     for (auto &t : threads) t.join();
     for (DmiPool p : busy) EXPECT_EQ(DmiDestroyPool(p), DmiErrNone);
     DmiFreeMultiRowData(source, DmiGetSysMemDsc(nullptr));
+}
+
+using namespace tessrel::platform;
+
+// The owner's hold that fork() finds under way: the owner has written half
+// of a change (`a`) when the forking thread sets owners aside, and writes
+// the other half (`b`) only once fork() waits for it, or, where fork() does
+// not wait, once fork() has returned. A child copied from a process whose
+// owner was still inside finds the change half done and `busy` set for
+// ever: its first hold of that lock would wait for an owner it does not
+// have.
+struct HoldAtFork {
+    PoolLock lock;
+    std::atomic<int> a{0}, b{0};
+    std::atomic<bool> inside{false}, forkWaits{false}, forked{false};
+};
+HoldAtFork *g_hold = nullptr;
+
+void noteForkWaits(Seam at, PoolLock &lock) {
+    if (at == Seam::kOwnerBusy && g_hold && &lock == &g_hold->lock) g_hold->forkWaits.store(true);
+}
+
+TEST(Fork, WaitsForTheHoldOfAnOwnerThatItFindsInside) {
+    HoldAtFork h;
+    ForkLink link;
+    bool owned = false;
+    g_hold = &h;
+    g_seam.store(noteForkWaits);
+    std::thread owner([&] {
+        poolLockInit(h.lock, true);
+        forkTrack(link, h.lock);
+        owned = h.lock.owner.load() != 0;
+        {
+            PoolGuard guard(h.lock);
+            h.a.store(1);
+            h.inside.store(true);
+            while (owned && !h.forkWaits.load() && !h.forked.load()) std::this_thread::yield();
+            h.b.store(1);
+        }
+    });
+    while (!h.inside.load()) std::this_thread::yield();
+    if (!owned) {
+        owner.join();
+    }
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const unsigned char r = h.a.load() == h.b.load() && h.lock.busy.load() == 0 ? 0 : 1;
+        if (write(result[1], &r, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    h.forked.store(true);
+    if (owned) owner.join();
+    const int r = tessrel::test::awaitChild(child, result[0], kChildTimeout);
+    close(result[0]);
+    close(result[1]);
+    g_seam.store(nullptr);
+    g_hold = nullptr;
+    forkUntrack(link);
+    if (!owned) GTEST_SKIP() << "no process-wide fence here: pools have no owner";
+    EXPECT_EQ(r, 0) << "the child was copied while an owner was inside its hold";
+}
+
+// The barrier's registration belongs to the process's memory map, which a
+// child copies: a child's revocation fences without registering again.
+TEST(Fork, AChildKeepsTheBarriersRegistration) {
+    if (!processFenceReady()) GTEST_SKIP() << "no process-wide fence here";
+    ASSERT_TRUE(processFence());  // registers, where nothing had yet
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const unsigned char r = processFence() ? 0 : 1;
+        if (write(result[1], &r, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    EXPECT_EQ(tessrel::test::awaitChild(child, result[0], kChildTimeout), 0);
+    close(result[0]);
+    close(result[1]);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A pool's lock: mutual exclusion among threads that spin, and
-// among threads that outlast the spin budget and sleep (a holder that keeps
-// it for milliseconds, as a pool's destruction does), and sleepers of
-// different locks woken each by its own lock's release. Bounded by counts;
-// a lost wake-up would hang and be caught by the test's timeout.
+// A pool's lock: mutual exclusion among threads that sleep at once when
+// they find it taken (a holder that keeps it for milliseconds, as a pool's
+// destruction does, or a few stores), sleepers of different locks woken
+// each by its own lock's release, and the owner's fast path against its
+// revokers, the owner's narrowest window held open by a test seam. Bounded
+// by counts; a lost wake-up would hang and be caught by the test's timeout.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "memory/batch.h"
 #include "platform/platform.h"
 #include "tessrel.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 using namespace tessrel::platform;
 
-TEST(Lock, ExcludesSpinnersAndSleepers) {
+TEST(Lock, ExcludesShortAndLongHolders) {
     constexpr int kThreads = 8;
     constexpr int kRounds = 20000;  // per thread
     constexpr int kLongHolds = 5;
@@ -46,8 +48,8 @@ TEST(Lock, ExcludesSpinnersAndSleepers) {
             }
             done.fetch_add(1);
         });
-    // The first hold starts the workers: they all arrive while it lasts, run
-    // out of spins and sleep. Later holds race the workers' own rounds.
+    // The first hold starts the workers: they all arrive while it lasts and
+    // sleep. Later holds race the workers' own rounds.
     longHold(&go);
     for (int i = 1; i < kLongHolds && done.load() < kThreads; ++i) longHold(nullptr);
     for (auto &t : threads) t.join();
@@ -58,7 +60,7 @@ TEST(Lock, ExcludesSpinnersAndSleepers) {
 
 // Locks whose sleepers may share a parking place (every 64 bytes over a
 // span of 16 lines and more): each held for milliseconds while a waiter on
-// it outlasts its spin, then released in turn. Every waiter must get its
+// it sleeps, then released in turn. Every waiter must get its
 // own lock however the places are shared; a wake-up lost to a sleeper of
 // another lock hangs here.
 TEST(Lock, SleepersOfManyLocksAreEachWoken) {
@@ -135,6 +137,111 @@ TEST(PoolLock, OwnerAndOthersExcludeEachOther) {
     }
 }
 
+// The owner's window: it has read `owner` as itself and not yet set `busy`
+// when a revoker takes the word, clears `owner`, fences and finds `busy`
+// clear, so the revoker goes in. Only the owner's second look at `owner`,
+// after its `busy` store, keeps it out now. The seam holds the owner in
+// that window until the revoker is inside; the revoker then stays until
+// the owner is inside too (the fault) or sleeps on the word (its way).
+struct OwnerWindow {
+    PoolLock *lock = nullptr;
+    std::atomic<uintptr_t> owner{0};
+    std::atomic<bool> armed{true};
+    std::atomic<int> atWindow{0}, revoker{0};  // revoker: 1 inside, 2 gone
+    std::atomic<bool> ownerInside{false};
+    int data = 0;  // guarded by the lock only: ThreadSanitizer checks the holds' edges
+};
+OwnerWindow *g_window = nullptr;
+
+void holdOwnerInWindow(Seam at, PoolLock &lock) {
+    OwnerWindow *w = g_window;
+    if (at != Seam::kOwnerWindow || !w || &lock != w->lock || threadSelf() != w->owner.load()) return;
+    if (!w->armed.exchange(false)) return;
+    w->atWindow.store(1);
+    while (w->revoker.load() == 0) std::this_thread::yield();
+}
+
+TEST(PoolLock, AnOwnerBetweenItsCheckAndItsBusyFlagStaysOutOfARevokersHold) {
+    PoolLock lock;
+    OwnerWindow w;
+    w.lock = &lock;
+    g_window = &w;
+    g_seam.store(holdOwnerInWindow);
+    bool together = false;
+    std::atomic<bool> fast{true};
+    std::thread owner([&] {
+        poolLockInit(lock, true);
+        w.owner.store(threadSelf());
+        if (lock.owner.load() == 0) {  // no fast path here: no window
+            fast.store(false);
+            return;
+        }
+        {
+            w.armed.store(false);
+            PoolGuard before(lock);  // a fast hold that the revoker must be ordered after
+            w.data = 0;
+            w.armed.store(true);
+        }
+        PoolGuard guard(lock);
+        w.ownerInside.store(true);
+        together = w.revoker.load() == 1;
+        w.data = w.data + 1;  // after the revoker's: ordered by the word
+    });
+    std::thread revoker([&] {
+        while (!w.atWindow.load())
+            if (!fast.load()) return;
+        PoolGuard guard(lock);
+        w.revoker.store(1);
+        w.data = w.data + 1;  // after the owner's last hold: ordered by the revocation
+        while (!w.ownerInside.load() && lock.word.word.load() != 2) std::this_thread::yield();
+        w.revoker.store(2);
+    });
+    owner.join();
+    revoker.join();
+    g_seam.store(nullptr);
+    g_window = nullptr;
+    if (!fast.load()) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
+    EXPECT_FALSE(together) << "the owner took its fast hold while a revoker held the word";
+    EXPECT_EQ(w.data, 2);
+}
+
+// The other window: the owner is inside its fast hold when a revoker comes,
+// and the revoker must wait for that hold to end before it goes in (the
+// seam says when it waits); what the owner wrote in the hold is then the
+// revoker's to read.
+std::atomic<PoolLock *> g_waitedFor{nullptr};
+std::atomic<bool> g_revokerWaits{false};
+void noteRevokerWaits(Seam at, PoolLock &lock) {
+    if (at == Seam::kOwnerBusy && &lock == g_waitedFor.load()) g_revokerWaits.store(true);
+}
+
+TEST(PoolLock, ARevokerWaitsForTheOwnersHoldUnderWay) {
+    PoolLock lock;
+    poolLockInit(lock, true);
+    if (lock.owner.load() == 0) GTEST_SKIP() << "no process-wide fence here: pools have no fast path";
+    int data = 0;  // guarded by the lock only
+    int seen = -1;
+    g_waitedFor.store(&lock);
+    g_revokerWaits.store(false);
+    g_seam.store(noteRevokerWaits);
+    std::atomic<bool> inside{false};
+    std::thread revoker;
+    {
+        PoolGuard guard(lock);  // the maker's fast hold
+        inside.store(true);
+        revoker = std::thread([&] {
+            PoolGuard other(lock);
+            seen = data;
+        });
+        while (!g_revokerWaits.load()) std::this_thread::yield();
+        data = 1;
+    }
+    revoker.join();
+    g_seam.store(nullptr);
+    g_waitedFor.store(nullptr);
+    EXPECT_EQ(seen, 1) << "the revoker went in while the owner was inside";
+}
+
 // A lock that only its maker takes keeps the fast path, and a guard that
 // does not revoke leaves it too: a pool's destruction on another thread.
 TEST(PoolLock, OwnerAloneAndDestructionKeepTheFastPath) {
@@ -203,6 +310,35 @@ TEST(PoolLockDeathTest, NoHeapOrDescriptorCallUnderAPoolLock) {
         "t_poolLocksHeld");
     // Outside a hold the same calls are fine.
     DmiFree(DmiAlloc(8, nullptr, nullptr), nullptr);
+#endif
+}
+
+// Code that relies on its caller's hold asserts it in debug builds: a
+// change of a pool's links without the pool's lock ends the process, and
+// the same change under a hold is fine.
+TEST(PoolLockDeathTest, APoolsLinksChangeOnlyUnderItsLock) {
+#if defined(NDEBUG)
+    GTEST_SKIP() << "the hold is asserted in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using tessrel::detail::ListNode;
+    DmiPool pool = DmiCreatePool();
+    ASSERT_NE(pool, nullptr);
+    ListNode node{nullptr, nullptr};
+    EXPECT_DEATH(tessrel::detail::poolLink(pool, &node), "held");
+    EXPECT_DEATH(
+        {
+            ListNode chain;
+            chain.next = chain.prev = &chain;
+            tessrel::detail::poolSplice(pool, &chain);
+        },
+        "held");
+    void *block = DmiPoolAlloc(8, pool, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_DEATH(tessrel::detail::poolDrop(
+                     pool, reinterpret_cast<ListNode *>(static_cast<char *>(block) - tessrel::detail::kPoolHeader)), "held");
+    EXPECT_EQ(DmiPoolFree(block, pool), DmiErrNone);
+    EXPECT_EQ(DmiDestroyPool(pool), DmiErrNone);
 #endif
 }
 
