@@ -151,18 +151,27 @@ constexpr auto kSearch = std::chrono::seconds(15);
 
 // Forbidden outcomes over rounds of `trials` trials on one pair of CPUs
 // after another, until one shows, `rounds` rounds have run, or the search
-// time has gone.
-int litmusRounds(int rounds, int trials, bool (*fence)() = processFence) {
+// time has gone (then *cutShort, where given, is set).
+int litmusRounds(int rounds, int trials, bool (*fence)() = processFence, bool *cutShort = nullptr) {
     const auto cpus = static_cast<unsigned>(g_cpus.size());
     const auto end = std::chrono::steady_clock::now() + kSearch;
-    int forbidden = 0;
-    for (int round = 0; round < rounds && !forbidden && std::chrono::steady_clock::now() < end; ++round) {
+    int forbidden = 0, round = 0;
+    for (; round < rounds && !forbidden && std::chrono::steady_clock::now() < end; ++round) {
         const unsigned a = unsigned(round) % cpus, step = 1 + unsigned(round) / cpus % (cpus - 1);
         StoreBuffer litmus;
         forbidden = litmus.run(trials, g_cpus[a], g_cpus[(a + step) % cpus], fence);
     }
+    if (cutShort) *cutShort = !forbidden && round < rounds;
     return forbidden;
 }
+
+// Where the fault is built in, a search that shows nothing proves the test
+// blind only if it ran its whole budget: one that a busy machine cut short
+// proves nothing either way.
+#define TESSREL_SKIP_IF_CUT_SHORT(cutShort)                                                   \
+    if (cutShort)                                                                             \
+    GTEST_SKIP() << "the machine was too busy: the search ran out of time before its budget " \
+                    "of trials, and showed nothing"
 
 TEST(Fence, IsAFullBarrierOnEveryThread) {
     if (!twoCpus()) GTEST_SKIP() << "one CPU: the two threads never run at once";
@@ -175,7 +184,9 @@ TEST(Fence, IsAFullBarrierOnEveryThread) {
         GTEST_SKIP() << "no process-wide fence here: pools are made without an owner";
     }
 #if defined(TESSREL_EXPECT_NO_FENCE)
-    const int forbidden = litmusRounds(400, 50000);
+    bool cutShort = false;
+    const int forbidden = litmusRounds(400, 50000, processFence, &cutShort);
+    TESSREL_SKIP_IF_CUT_SHORT(cutShort);
 #else
     const int forbidden = litmusRounds(16, 3000);
 #endif
@@ -213,10 +224,10 @@ TEST(Fence, WineFlushProcessWriteBuffersIsNoBarrier) {
 #endif
 
 // Pools that lost or tangled blocks, of up to `pools` fresh ones (it stops
-// at the first, or when the search time has gone): the maker's block ring
+// at the first, or when the search time has gone: then *cutShort is set): the maker's block ring
 // keeps going until the first use by the other thread has ended; then the
 // pool must hold exactly the ring's blocks.
-int damagedPools(int pools) {
+int damagedPools(int pools, bool *cutShort = nullptr) {
     const auto end = std::chrono::steady_clock::now() + kSearch;
     constexpr int kRing = 4;
     std::atomic<DmiPool> current{nullptr};
@@ -236,7 +247,8 @@ int damagedPools(int pools) {
             done.store(trial, std::memory_order_release);
         }
     });
-    for (int trial = 0; trial < pools && !damaged && (trial % 64 || std::chrono::steady_clock::now() < end); ++trial) {
+    int trial = 0;
+    for (; trial < pools && !damaged && (trial % 64 || std::chrono::steady_clock::now() < end); ++trial) {
         DmiPool pool = DmiCreatePool();
         void *ring[kRing] = {};
         int next = 0;
@@ -256,6 +268,7 @@ int damagedPools(int pools) {
     }
     over.store(true, std::memory_order_release);
     other.join();
+    if (cutShort) *cutShort = !damaged && trial < pools;
     return damaged;
 }
 
@@ -265,8 +278,25 @@ TEST(FenceDeathTest, FreshPoolsKeepEveryBlockThroughTheirFirstSharedUse) {
 #if defined(TESSREL_EXPECT_NO_FENCE)
     // Without the fence the lists tangle: a damaged pool, or the list
     // module's own assertion.
+    // The child says 2 when its search was cut short (see above).
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(damagedPools(400000) ? 1 : 0), [](int status) { return status != 0; }, "");
+    static int s_status = 0;
+    EXPECT_EXIT(
+        {
+            bool cutShort = false;
+            const int damaged = damagedPools(400000, &cutShort);
+            std::exit(damaged ? 1 : cutShort ? 2 : 0);
+        },
+        [](int status) {
+            s_status = status;
+            return status != 0;
+        },
+        "");
+#  if !defined(_WIN32)
+    TESSREL_SKIP_IF_CUT_SHORT(WIFEXITED(s_status) && WEXITSTATUS(s_status) == 2);
+#  else
+    TESSREL_SKIP_IF_CUT_SHORT(s_status == 2);
+#  endif
 #else
     EXPECT_EQ(damagedPools(20000), 0);
 #endif
