@@ -50,6 +50,15 @@ static_assert(sizeof kTypes / sizeof kTypes[0] == DMI_WIRE_TYPE_COUNT, "a number
 // A type number from a caller, or from a peer.
 bool known(uint32_t type) noexcept { return type < DMI_WIRE_TYPE_COUNT; }
 
+// A decode of `type` through its entry; a fault in an octet string is
+// named as such, though it is read as the string it shares its form with.
+DmiStatus decodeAs(uint32_t type, void **result, const void *bytes, size_t length, size_t *used, DmiMemDsc *dsc,
+                   DmiWireFault *fault) noexcept {
+    const DmiStatus st = kTypes[type].decode(result, bytes, length, used, dsc, fault);
+    if (st != DmiErrNone && fault && type == DMI_WIRE_OCTET_STRING) fault->record = kTypes[type].name;
+    return st;
+}
+
 }  // namespace
 
 extern "C" {
@@ -94,7 +103,7 @@ DmiStatus DmiWireDecode(uint32_t type, void **result, const void *bytes, size_t 
         if (fault) *fault = {0, "DmiWireMessage", "type"};
         return DmiWireErrType;
     }
-    return kTypes[type].decode(result, bytes, length, used, dsc, fault);
+    return decodeAs(type, result, bytes, length, used, dsc, fault);
 }
 
 DmiStatus DmiWireFree(uint32_t type, void *record, DmiMemDsc *dsc) {
@@ -201,7 +210,7 @@ DmiStatus DmiWireDecodeMessage(uint32_t *type, void **result, const void *bytes,
     const unsigned char *body = static_cast<const unsigned char *>(bytes) + kHeaderBytes;
     size_t consumed = 0;
     DmiWireFault inner = {};
-    DmiStatus st = kTypes[h.type].decode(result, body, h.body, &consumed, dsc, &inner);
+    DmiStatus st = decodeAs(h.type, result, body, h.body, &consumed, dsc, &inner);
     if (st == DmiErrNone && consumed != h.body) {
         kTypes[h.type].release(*result, dsc);
         *result = nullptr;

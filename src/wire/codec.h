@@ -286,7 +286,8 @@ public:
             record_ = outer;
             return true;
         } else {
-            if (left() < minWire<T>()) return fail(DmiWireErrTruncated, p_);
+            // Too short for any such record: it is cut where the input ends.
+            if (left() < minWire<T>()) return fail(DmiWireErrTruncated, end_);
             return made(out, Type<T>::make(0, dsc_, &status)) && fill(*out);
         }
     }

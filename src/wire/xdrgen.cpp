@@ -35,7 +35,7 @@ public:
     void message() {
         os_ << "struct " << prefix_ << "DmiWireMessage {\n"
             << "    unsigned int magic;\n"
-            << "    unsigned int version;\n"
+            << "    unsigned int wireVersion;\n"
             << "    unsigned int type;\n"
             << "    opaque body<>;\n"
             << "};\n";
@@ -162,10 +162,11 @@ void printXdr(std::ostream &os, const std::string &prefix) {
           " * A message: a record that says what it carries. magic is 0x"
        << std::hex << std::uppercase << DMI_WIRE_MAGIC << std::dec << std::nouppercase
        << ",\n"
-          " * the bytes \"DMIW\"; version is "
+          " * the bytes \"DMIW\"; wireVersion is "
        << DMI_WIRE_VERSION
-       << "; type is the record's number below; body is\n"
-          " * the record's form. A stream of messages is messages back to back.\n"
+       << " (\"version\" is a keyword of rpcgen's);\n"
+          " * type is the record's number below; body is the record's form. A\n"
+          " * stream of messages is messages back to back.\n"
           " *\n";
     uint32_t number = 0;
     const auto line = [&](const char *name) {
