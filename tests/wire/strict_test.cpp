@@ -112,6 +112,10 @@ TEST(WireStrict, RefusesWhatIsNotTheForm) {
         {"a union cut short", DMI_WIRE_ATTRIBUTE_DATA, units({1, 2, 3}), DmiWireErrTruncated, 8, "DmiAttributeData",
          "data"},
         {"nothing at all", DMI_WIRE_NODE_ADDRESS, {}, DmiWireErrTruncated, 0, "DmiNodeAddress", nullptr},
+        {"a record shorter than any", DMI_WIRE_NODE_ADDRESS, {0, 0, 0, 0, 0, 0}, DmiWireErrTruncated, 6,
+         "DmiNodeAddress", nullptr},
+        {"an octet string longer than the input", DMI_WIRE_OCTET_STRING, units({100, 0x61626364}),
+         DmiWireErrTruncated, 4, "DmiOctetString", nullptr},
     };
     for (const Refusal &c : cases) {
         RecordingDsc rec;
