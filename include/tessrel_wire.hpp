@@ -241,6 +241,27 @@ Encoded encodeMessage(const Handle<T> &tree, std::uint32_t type = Wire<T>::numbe
     return encodeMessage(tree.get(), type);
 }
 
+/// @cond
+namespace detail {
+// visit(type, handle) with the tree as the C++ type of its number.
+template <class Visitor>
+void visitAs(std::uint32_t type, void *tree, const DscRef &where, Visitor &visit) {
+    if (type == DMI_WIRE_OCTET_STRING) {
+        visit(type, adopt(static_cast<DmiString *>(tree), where));
+        return;
+    }
+#define TESSREL_WIRE_HPP_VISIT(Name)                                    \
+    if (type == Wire<Dmi##Name>::number) {                              \
+        visit(type, adopt(static_cast<Dmi##Name *>(tree), where));     \
+        return;                                                         \
+    }
+    TESSREL_RECORD_TYPES(TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT,
+                         TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT)
+#undef TESSREL_WIRE_HPP_VISIT
+}
+}  // namespace detail
+/// @endcond
+
 /// What decodeMessage found: the header's type (DMI_WIRE_TYPE_COUNT before
 /// a header was read) and the status.
 struct MessageResult {
@@ -267,18 +288,7 @@ MessageResult decodeMessage(const void *bytes, std::size_t length, Visitor &&vis
     void *tree = nullptr;
     r.status = DmiWireDecodeMessage(&r.type, &tree, bytes, length, used, where.dsc(), nullptr);
     if (!r.ok()) return r;
-    if (r.type == DMI_WIRE_OCTET_STRING) {
-        visit(r.type, adopt(static_cast<DmiString *>(tree), where));
-        return r;
-    }
-#define TESSREL_WIRE_HPP_VISIT(Name)                                    \
-    if (r.type == Wire<Dmi##Name>::number) {                            \
-        visit(r.type, adopt(static_cast<Dmi##Name *>(tree), where));   \
-        return r;                                                       \
-    }
-    TESSREL_RECORD_TYPES(TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT,
-                         TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT)
-#undef TESSREL_WIRE_HPP_VISIT
+    detail::visitAs(r.type, tree, where, visit);
     return r;
 }
 /// decodeMessage() of the bytes a vector holds.
