@@ -274,10 +274,22 @@ TESSREL_UNION_ARMS(TESSREL_UNION_ARM_TYPE_)
 /// What withArmOf and withArm hand to their function for a code without an arm.
 struct NoArm {};
 
+/// @cond
+// The arms' walk is inline wherever it is used, as the switch it replaces
+// was: the library's copy of a union is in the duplicate's hot path.
+#if defined(__GNUC__)
+#  define TESSREL_FIELDS_INLINE_ __attribute__((always_inline)) inline
+#  define TESSREL_FIELDS_LAMBDA_INLINE_ __attribute__((always_inline))
+#else
+#  define TESSREL_FIELDS_INLINE_ inline
+#  define TESSREL_FIELDS_LAMBDA_INLINE_
+#endif
+/// @endcond
+
 /// fn(&DataValue::member) for the arm of `code`, or fn(NoArm{}) for a code
 /// without one; returns what fn returns (the same type for every arm).
 template <class Fn>
-constexpr decltype(auto) withArmOf(std::uint32_t code, Fn &&fn) {
+TESSREL_FIELDS_INLINE_ constexpr decltype(auto) withArmOf(std::uint32_t code, Fn &&fn) {
     switch (code) {
 #define TESSREL_UNION_ARM_CASE_(code, T, member) \
     case code: return fn(&DataValue::member);
@@ -290,8 +302,8 @@ constexpr decltype(auto) withArmOf(std::uint32_t code, Fn &&fn) {
 /// fn(member) with the member of `u` that u.type selects (const when u
 /// is), or fn(NoArm) for a code without an arm; returns what fn returns.
 template <class Union, class Fn>
-constexpr decltype(auto) withArm(Union &u, Fn &&fn) {
-    return withArmOf(u.type, [&](auto member) -> decltype(auto) {
+TESSREL_FIELDS_INLINE_ constexpr decltype(auto) withArm(Union &u, Fn &&fn) {
+    return withArmOf(u.type, [&](auto member) TESSREL_FIELDS_LAMBDA_INLINE_ -> decltype(auto) {
         if constexpr (std::is_same_v<decltype(member), NoArm>) {
             return fn(member);
         } else {

@@ -116,7 +116,7 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     template <class H>
     static DmiStatus clear(DmiDataUnion *u, H dsc) noexcept {
         // The arm that owns a record releases it (tessrel_fields.hpp's arms).
-        const DmiStatus st = withArm(*u, [&](auto &arm) -> DmiStatus {
+        const DmiStatus st = withArm(*u, [&](auto &arm) TESSREL_FIELDS_LAMBDA_INLINE_ -> DmiStatus {
             using A = std::remove_reference_t<decltype(arm)>;
             if constexpr (std::is_pointer_v<A>)
                 return Ops<std::remove_pointer_t<A>>::destroy(arm, dsc);
@@ -132,7 +132,7 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     template <class H>
     TESSREL_INLINE static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, H dsc) noexcept {
         dst->type = src->type;
-        return withArmOf(src->type, [&](auto member) -> DmiStatus {
+        return withArmOf(src->type, [&](auto member) TESSREL_FIELDS_LAMBDA_INLINE_ -> DmiStatus {
             if constexpr (std::is_same_v<decltype(member), NoArm>) {
                 return kNone;  // no value: the type code alone
             } else {
