@@ -239,8 +239,9 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireEncode(uint32_t type, const void 
  * @param used    optional; receives the bytes consumed, or on failure the
  *                offset where it was found.
  * @param dsc     descriptor of every block; null: the process default.
- * @param fault   optional; on failure receives where and in which field,
- *                on success is left as it was.
+ * @param fault   optional; on failure receives where and in which field
+ *                (offset 0 and no record for an unknown type), on success
+ *                is left as it was.
  * @return DmiErrNone, DmiWireErrTruncated, DmiWireErrBoolean,
  *         DmiWireErrPadding, DmiWireErrRange, DmiWireErrType, or the
  *         descriptor's status.

@@ -100,7 +100,7 @@ DmiStatus DmiWireDecode(uint32_t type, void **result, const void *bytes, size_t 
     if (!known(type)) {
         *result = nullptr;
         if (used) *used = 0;
-        if (fault) *fault = {0, "DmiWireMessage", "type"};
+        if (fault) *fault = {0, nullptr, nullptr};
         return DmiWireErrType;
     }
     return decodeAs(type, result, bytes, length, used, dsc, fault);

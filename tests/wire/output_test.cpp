@@ -235,6 +235,7 @@ TEST(WireOutput, UnknownTypeNumbersAreRefused) {
         EXPECT_EQ(DmiWireDecode(type, &tree, input, sizeof input, &used, rec, &fault), DmiWireErrType);
         EXPECT_EQ(tree, nullptr);
         EXPECT_EQ(used, 0u);
+        EXPECT_EQ(fault.record, nullptr);
         EXPECT_EQ(rec.allocations(), 0u);
         EXPECT_EQ(DmiWireFree(type, &ids, rec), DmiWireErrType);
         EXPECT_EQ(DmiWireTypeName(type), nullptr);
