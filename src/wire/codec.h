@@ -80,7 +80,9 @@ public:
         sink.fixed(t.text, sizeof t.text);
         return true;
     }
-    bool put(const DmiDataUnion &u) noexcept {
+    // Inline in every list of values: a call per union shows in the
+    // Wire_size and Wire_encode rows of bench/wire_bench.cpp.
+    [[gnu::always_inline]] bool put(const DmiDataUnion &u) noexcept {
         sink.u32(u.type);
         return withArm(u, [&](const auto &arm) { return field(arm); });
     }
