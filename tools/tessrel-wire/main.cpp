@@ -15,8 +15,10 @@
 // with 2. Bytes after a record are bad input too: a capture holds one
 // record, and a stream of several is a stream of messages.
 //
-// Each mode is an entry of kModes; writeRecord and writeMessage put a tree
-// on standard output in its form, for the modes that make one.
+// Each mode is an entry of kModes. A mode that makes a tree (the text
+// form's parser: `--encode [--message] TYPE [FILE]`) is one entry more, and
+// puts its tree on standard output with writeRecord (the record's form) or
+// writeMessage (framed as a message), which also say when the output fails.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
