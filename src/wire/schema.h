@@ -59,11 +59,12 @@ TESSREL_RECORD_TYPES(TESSREL_WIRE_LEAF_, TESSREL_WIRE_FIXED_, TESSREL_WIRE_LIST_
 // Calls `f` with the member of `u` that its code's arm carries (a number,
 // or the pointer to an optional part) and returns what it returns; true for
 // a code without an arm. The arms are tessrel_fields.hpp's one table, for
-// both directions of the codec. Inline in both: a call per union shows in
-// the Wire_encode rows of bench/wire_bench.cpp.
+// both directions of the codec. Inline in both, this lambda too (left to
+// the compiler, it is called): a call per union shows in the Wire_encode
+// and Wire_decode rows of bench/wire_bench.cpp.
 template <class Union, class F>
 [[gnu::always_inline]] inline bool withArm(Union &u, F &&f) noexcept {
-    return tessrel::withArm(u, [&](auto &arm) -> bool {
+    return tessrel::withArm(u, [&](auto &arm) __attribute__((always_inline)) -> bool {
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<decltype(arm)>>, tessrel::NoArm>)
             return true;
         else
