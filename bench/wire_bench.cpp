@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The wire form's cost on the reference tree (bench/reference_tree.h), side
 // by side with what it is measured against: decoding against DmiDup of the
-// same tree (through the system descriptor, and into a pool), encoding and
+// same tree (through the system descriptor, and into a pool), sizing
+// against encoding, encoding and
 // decoding against the routines rpcgen makes from tessrel.x with libtirpc
 // (rows of their own, where the build has them). Only the step named is
 // timed, in the thread's CPU time: releases, pool creation and destruction
@@ -141,6 +142,20 @@ void Wire_encode(benchmark::State &state) {
         [](size_t) {});
 }
 WIRE_BENCHMARK(Wire_encode);
+
+// The size alone (DmiWireSize): the walk without the writing.
+void Wire_size(benchmark::State &state) {
+    timed(
+        state,
+        [](const Source &s) {
+            uint64_t n = 0;
+            check(DmiWireSize(DMI_WIRE_MULTI_ROW_DATA, s.tree, &n) == DmiErrNone);
+            benchmark::DoNotOptimize(n);
+            return n;
+        },
+        [](uint64_t) {});
+}
+WIRE_BENCHMARK(Wire_size);
 
 #if defined(TESSREL_BENCH_RPCGEN)
 void Wire_rpcgen_encode(benchmark::State &state) {

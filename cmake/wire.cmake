@@ -28,7 +28,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS include/tessrel_w
 
 # The description, made anew at every build from the field table.
 if(NOT CMAKE_CROSSCOMPILING)
-  add_executable(tessrel_xdrgen src/wire/xdrgen.cpp)
+  add_executable(tessrel_xdrgen src/wire/xdrgen.cpp src/wire/xdrgen_main.cpp)
   target_include_directories(tessrel_xdrgen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include
                                                     ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(tessrel_xdrgen PRIVATE ${TESSREL_WARNINGS})
@@ -41,8 +41,11 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/tessrel-wire/main.cpp)
-  add_executable(tessrel-wire ${TESSREL_COMPANION_ALL} tools/tessrel-wire/main.cpp)
+  # The command prints tessrel.x too (--xdr): the generator's printer is
+  # compiled in.
+  add_executable(tessrel-wire ${TESSREL_COMPANION_ALL} tools/tessrel-wire/main.cpp src/wire/xdrgen.cpp)
   target_link_libraries(tessrel-wire PRIVATE tessrel_wire)
+  target_include_directories(tessrel-wire PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(tessrel-wire PRIVATE ${TESSREL_WARNINGS})
   if(NOT WIN32 AND NOT TESSREL_LIBRARY_TYPE STREQUAL "STATIC")
     # The installed command finds the installed libraries from any prefix.

@@ -13,7 +13,9 @@ a .so link to that page. A plain comment directly under a section's divider
 holds the rules its functions share: each of their pages carries it.
 Each type has a section-3type page (fields, what each owns, its layout on
 each target from src/types/layout.cpp); DmiStatus(3type) lists every status
-code, and each code and DMI_TYPE_ constant is a 3const link to its page.
+code, and each code and DMI_TYPE_ constant is a 3const link to its page;
+each other named number (DMI_WIRE_...) is a 3const link to its header's
+overview page, which lists them.
 tessrel(3) and tessrel_check(3) are the overviews: each header's opening
 comment and a list of its functions and types. The pages carry no date, so
 that the committed ones can be compared with a fresh run.
@@ -218,6 +220,23 @@ TYPE_HOME = {"DmiAllocFn": "DmiMemDsc", "DmiFreeFn": "DmiMemDsc", "DmiErrorFn": 
 # The layout table's data models, as their targets are known.
 MODELS = ["x86-64 Linux", "x86-64 Windows", "i686 Linux", "x86 Windows"]
 CODE = re.compile(r"#define (Dmi\w*Err\w+)\s+UINT32_C\((0x[0-9A-Fa-f]+)\)[ \t]*(?:/\*\*<(.*?)\*/)?")
+# A header's named numbers (DMI_WIRE_ROW_DATA, DMI_WIRE_MAGIC): each a
+# 3const page, listed on the header's overview page.
+CONSTANT = re.compile(r"#define (DMI_[A-Z0-9_]+)\s+UINT32_C\((\w+)\)[ \t]*(?:/\*\*<(.*?)\*/)?")
+
+
+def named_numbers(text):
+    """[(name, value, doc)] of a header's named numbers, in order; a number
+    without a doc of its own takes the comment above it."""
+    out = []
+    for m in CONSTANT.finditer(text):
+        doc = m.group(3)
+        if not doc:
+            above = text[:m.start()].rstrip()
+            doc = " ".join(" ".join(comment_lines(above[above.rindex("/**") + 3:-2])).split()) \
+                if above.endswith("*/") else ""
+        out.append((m.group(1), m.group(2), doc.strip()))
+    return out
 
 
 def type_declarations(text):
@@ -604,7 +623,11 @@ def generate(source, outdir):
                 functions, signatures, types, layout.get(t["name"]), overview, extra)
             for g in guests:
                 written[g["name"] + ".3type"] = ".so man3/%s.3type\n" % t["name"]
-        written[overview + ".3"] = overview_page(text, header, overview, library, flag, entries, types, version)
+        named = named_numbers(text)
+        for c, _, _ in named:
+            written[c + ".3const"] = ".so man3/%s.3\n" % overview
+        written[overview + ".3"] = overview_page(text, header, overview, library, flag, entries, types, version,
+                                                 named)
         earlier_types.update(types)
         for fam, names in families.items():
             if fam:
@@ -619,7 +642,7 @@ def generate(source, outdir):
     return len(written)
 
 
-def overview_page(text, header, overview, library, flag, entries, types, version):
+def overview_page(text, header, overview, library, flag, entries, types, version, named):
     # The header's opening comment, after its licence line.
     top = comment_lines(re.match(r"(?:\s*//[^\n]*\n)*\s*/\*(.*?)\*/", text, re.S).group(1))
     summary = re.sub(r"^\S+ - ", "", re.split(r"(?<=\.)\s", paragraphs(top)[0])[0]).rstrip(".:")
@@ -644,6 +667,12 @@ def overview_page(text, header, overview, library, flag, entries, types, version
         summary = re.split(r"(?<=[a-z)]): |\. ", desc[0])[0].rstrip(".") if desc else ""
         summary = summary[:1].lower() + summary[1:] if summary[1:2].islower() else summary
         lines += [".TP", ".BR %s (3type)" % t["name"], esc(summary)]
+    if named:
+        lines += [".SH CONSTANTS", "Each has a page in section 3const, a link to this one."]
+        for name, value, doc in named:
+            if re.fullmatch(r"Dmi\w+", doc):
+                doc = "the number of the record type %s" % doc
+            lines += [".TP", ".BR %s \" (%s)\"" % (name, value), esc(doc[:1].upper() + doc[1:])]
     see = [".BR tessrel (3),"] if overview != "tessrel" else [".BR tessrel_check (3),", ".BR tessrel_wire (3),"]
     lines += [".SH SEE ALSO"] + see + [
               ".BR DmiStatus (3type)",
@@ -651,7 +680,9 @@ def overview_page(text, header, overview, library, flag, entries, types, version
               "The HTML reference: /usr/share/doc/libtessrel-doc/html/index.html (Debian package libtessrel-doc). "
               "The README and the changelog: README.md.gz and CHANGELOG.md.gz in /usr/share/doc/libtessrel-dev "
               "(libtessrel-dev). "
-              "An installation from source has all three in share/doc/tessrel."]
+              "An installation from source has the README, the changelog and the licence in share/doc/tessrel, "
+              "and the HTML reference in share/doc/tessrel/html when the docs target (Doxygen) was built before "
+              "the install."]
     return "\n".join(lines) + "\n"
 
 
@@ -669,6 +700,7 @@ def coverage(source, man3):
         want += [(n, "3type") for n in re.findall(r"^struct\s+(Dmi\w+)\s*\{|^\}\s*(Dmi\w+)\s*;|\btypedef\s+struct\s+\w+\s*\{[^}]*\}\s*(Dmi\w+)\s*;",
                                                   text, re.M) for groups in [n] for n in groups if n]
         want += [(n, "3const") for n in re.findall(r"#\s*define\s+(Dmi\w*Err\w+)\b", text)]
+        want += [(n, "3const") for n in re.findall(r"#\s*define\s+(DMI_[A-Z0-9_]+)\s+UINT32_C", text)]
         for name, section in want:
             if not os.path.exists(os.path.join(man3, "%s.%s" % (name, section))):
                 missing.append("%s: %s(%s) has no page" % (header, name, section))

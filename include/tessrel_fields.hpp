@@ -13,6 +13,10 @@
 //   tessrel::ListElement<L>          the element type of counted list L
 //   tessrel::MemberType<M>           the field type of member pointer type M
 //   TESSREL_RECORD_TYPES(...)        every record type, by shape (below)
+//   TESSREL_UNION_ARMS(ARM)          every arm of DmiDataUnion (below)
+//   tessrel::kUnionArms              the same as a table: code, member name
+//   tessrel::withArmOf(code, fn)     fn(member pointer) of a code's arm
+//   tessrel::withArm(u, fn)          fn(member) of the arm u.type selects
 //
 // Every table is checked at compile time against its record: it names as
 // many fields as the record has, in ascending offsets, so a field left out
@@ -23,6 +27,7 @@
 #define TESSREL_FIELDS_HPP
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -230,6 +235,82 @@ TESSREL_RECORD_TYPES(TESSREL_FIELDS_UNTABLED_, TESSREL_FIELDS_TABLED_, TESSREL_F
                      TESSREL_FIELDS_UNTABLED_, TESSREL_FIELDS_TABLED_)
 #undef TESSREL_FIELDS_TABLED_
 #undef TESSREL_FIELDS_UNTABLED_
+
+// ------------------------------------------------------- the union's arms
+
+/// The type of DmiDataUnion's value area.
+using DataValue = decltype(DmiDataUnion::value);
+
+/**
+ * Every arm of DmiDataUnion, once: ARM(code, C type, member), the member of
+ * `value` that holds a value of that type code, as tessrel.h declares it.
+ * Every other code has no arm: its value area holds nothing. The library's
+ * clear and copy, the wire form and its description tessrel.x, and the
+ * project's tests all read the arms from here (withArm, kUnionArms).
+ */
+#define TESSREL_UNION_ARMS(ARM)                                                                              \
+    ARM(DMI_TYPE_COUNTER, uint32_t, counter) ARM(DMI_TYPE_COUNTER64, uint64_t, counter64)                    \
+    ARM(DMI_TYPE_GAUGE, uint32_t, gauge) ARM(DMI_TYPE_INTEGER, int32_t, integer)                             \
+    ARM(DMI_TYPE_INTEGER64, int64_t, integer64) ARM(DMI_TYPE_OCTETSTRING, DmiOctetString *, octetString)     \
+    ARM(DMI_TYPE_STRING, DmiString *, string) ARM(DMI_TYPE_DATE, DmiTimestamp *, date)
+
+/// One arm: its type code, the C type of its member as declared, and the
+/// member's name.
+struct UnionArm {
+    std::uint32_t code;
+    const char *type;
+    const char *member;
+};
+#define TESSREL_UNION_ARM_ENTRY_(code, T, member) {code, #T, #member},
+/// The arms in the order of their codes.
+inline constexpr UnionArm kUnionArms[] = {TESSREL_UNION_ARMS(TESSREL_UNION_ARM_ENTRY_)};
+#undef TESSREL_UNION_ARM_ENTRY_
+#define TESSREL_UNION_ARM_TYPE_(code, T, member)                                          \
+    static_assert(std::is_same_v<decltype(DataValue::member), T>, "the arm of " #code \
+                                                                  " is declared " #T);
+TESSREL_UNION_ARMS(TESSREL_UNION_ARM_TYPE_)
+#undef TESSREL_UNION_ARM_TYPE_
+
+/// What withArmOf and withArm hand to their function for a code without an arm.
+struct NoArm {};
+
+/// @cond
+// The arms' walk is inline wherever it is used, as the switch it replaces
+// was: the library's copy of a union is in the duplicate's hot path.
+#if defined(__GNUC__)
+#  define TESSREL_FIELDS_INLINE_ __attribute__((always_inline)) inline
+#  define TESSREL_FIELDS_LAMBDA_INLINE_ __attribute__((always_inline))
+#else
+#  define TESSREL_FIELDS_INLINE_ inline
+#  define TESSREL_FIELDS_LAMBDA_INLINE_
+#endif
+/// @endcond
+
+/// fn(&DataValue::member) for the arm of `code`, or fn(NoArm{}) for a code
+/// without one; returns what fn returns (the same type for every arm).
+template <class Fn>
+TESSREL_FIELDS_INLINE_ constexpr decltype(auto) withArmOf(std::uint32_t code, Fn &&fn) {
+    switch (code) {
+#define TESSREL_UNION_ARM_CASE_(code, T, member) \
+    case code: return fn(&DataValue::member);
+        TESSREL_UNION_ARMS(TESSREL_UNION_ARM_CASE_)
+#undef TESSREL_UNION_ARM_CASE_
+    default: return fn(NoArm{});
+    }
+}
+
+/// fn(member) with the member of `u` that u.type selects (const when u
+/// is), or fn(NoArm) for a code without an arm; returns what fn returns.
+template <class Union, class Fn>
+TESSREL_FIELDS_INLINE_ constexpr decltype(auto) withArm(Union &u, Fn &&fn) {
+    return withArmOf(u.type, [&](auto member) TESSREL_FIELDS_LAMBDA_INLINE_ -> decltype(auto) {
+        if constexpr (std::is_same_v<decltype(member), NoArm>) {
+            return fn(member);
+        } else {
+            return fn(u.value.*member);
+        }
+    });
+}
 
 }  // namespace tessrel
 

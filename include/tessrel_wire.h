@@ -29,7 +29,8 @@
  *   reports DmiWireErrNoRoom; it never writes past `capacity`. A tree that
  *   has no form - a list whose count is not 0 but whose array is null
  *   (DmiWireErrNullList), a string whose size is not 0 but whose body is
- *   null (DmiWireErrNullBody) - is refused before a byte is written, with
+ *   null (DmiWireErrNullBody), a list count above 2^31 - 1, which decoding
+ *   refuses (DmiWireErrRange) - is refused before a byte is written, with
  *   *length 0. Encoding allocates nothing and may run on any thread.
  *
  * Decoding - DmiDecode<T>(result, bytes, length, used, dsc):
@@ -57,9 +58,25 @@
  *   decoder's guarantees (nothing left on failure) and the line and column
  *   of what it found wrong.
  *
- * Statuses of this library are 0x7D01-0x7D07 and 0x7D20-0x7D22, outside the
- * ranges of the library's own (0x0000-0x0807) and of tessrel_check
- * (0x7C01-0x7C07); DmiWireStatusText names each.
+ * Sizing and output - DmiWireSize gives the exact size of a form without
+ *   allocating or writing; DmiWireWrite hands the form to a caller's
+ *   function in chunks of at most 4096 bytes, so that a tree of any size is
+ *   sent through that much memory (DmiWireWriteFile: to a FILE).
+ *
+ * Messages - a record framed so that a stream can say what it carries:
+ *   struct DmiWireMessage { unsigned int magic; unsigned int version;
+ *   unsigned int type; opaque body<>; }, in tessrel.x too, so any XDR peer
+ *   reads it. `magic` is DMI_WIRE_MAGIC (the bytes "DMIW"), `version`
+ *   DMI_WIRE_VERSION (1), `type` a DMI_WIRE_... number and `body` the form
+ *   of the record: a message is a 16-byte header and the record's form. A
+ *   stream of messages is messages back to back, with nothing between;
+ *   DmiWirePeekMessage reads a header alone, so that a reader learns a
+ *   message's type and size before its body has arrived, and skips a type
+ *   it does not know by that size.
+ *
+ * Statuses of this library are 0x7D01-0x7D0D, outside the ranges of the
+ * library's own (0x0000-0x0807) and of tessrel_check (0x7C01-0x7C07);
+ * DmiWireStatusText names each.
  *
  * Functions use tessrel.h's calling convention (TESSREL_CALL).
  */
@@ -108,13 +125,20 @@ extern "C" {
 #define DmiWireErrNullList  UINT32_C(0x7D06)
 /** Encoding: a string whose size is not 0 has a null body. */
 #define DmiWireErrNullBody  UINT32_C(0x7D07)
-/** A type number that is no record type (DMI_WIRE_TYPE_COUNT or above). */
-#define DmiWireErrNoType    UINT32_C(0x7D20)
+/** A type number that names no record type (DMI_WIRE_TYPE_COUNT or above). */
+#define DmiWireErrType      UINT32_C(0x7D08)
+/** A message that does not begin with DMI_WIRE_MAGIC. */
+#define DmiWireErrMagic     UINT32_C(0x7D09)
+/** A message of a version other than DMI_WIRE_VERSION. */
+#define DmiWireErrVersion   UINT32_C(0x7D0A)
+/** A message whose body is longer than the record it carries. */
+#define DmiWireErrLength    UINT32_C(0x7D0B)
+/** DmiWireWriteFile, DmiWireWriteMessageFile, DmiWirePrintFile: the file
+ * refused a write. */
+#define DmiWireErrOutput    UINT32_C(0x7D0C)
 /** Parsing: the text is not the text form of the record (DmiWireTextFault
  * says where, and what was expected there). */
-#define DmiWireErrSyntax    UINT32_C(0x7D21)
-/** Printing: the FILE refused a write. */
-#define DmiWireErrWrite     UINT32_C(0x7D22)
+#define DmiWireErrSyntax    UINT32_C(0x7D0D)
 
 /**
  * DmiWireStatusText - a short English text for a status, this library's
@@ -134,9 +158,12 @@ static inline const char *DmiWireStatusText(DmiStatus status) {
     case DmiWireErrRange: return "a number too large for its field";
     case DmiWireErrNullList: return "a list with elements but no array";
     case DmiWireErrNullBody: return "a string with a size but no body";
-    case DmiWireErrNoType: return "a type number that is no record type";
+    case DmiWireErrType: return "a type number that names no record type";
+    case DmiWireErrMagic: return "not a message: the magic number is wrong";
+    case DmiWireErrVersion: return "a message of an unknown version";
+    case DmiWireErrLength: return "a message body longer than its record";
+    case DmiWireErrOutput: return "the output refused a write";
     case DmiWireErrSyntax: return "the text is not the record's text form";
-    case DmiWireErrWrite: return "writing the text failed";
     default: return DmiStatusText(status);
     }
 }
@@ -199,12 +226,15 @@ TESSREL_WIRE_API uint32_t TESSREL_CALL DmiWireTypeFind(const char *name);
 
 /**
  * DmiWireEncode - DmiEncode<T> for the type numbered `type`.
- * @param type      a DMI_WIRE_... number below DMI_WIRE_TYPE_COUNT.
+ * @param type      a DMI_WIRE_... number; any other is refused with
+ *                  DmiWireErrType, *length 0 and nothing written.
  * @param record    a record of that type; must not be null.
  * @param buffer    where the form goes; null asks for its size.
  * @param capacity  the bytes at `buffer`.
  * @param length    receives the size of the form; must not be null.
- * @return DmiErrNone, DmiWireErrNoRoom, DmiWireErrNullList or DmiWireErrNullBody.
+ * @return DmiErrNone, DmiWireErrNoRoom, DmiWireErrNullList,
+ *         DmiWireErrNullBody, DmiWireErrRange (a list count above
+ *         2^31 - 1, which no decoder accepts) or DmiWireErrType.
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireEncode(uint32_t type, const void *record, void *buffer,
                                                       size_t capacity, size_t *length);
@@ -212,17 +242,21 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireEncode(uint32_t type, const void 
 /**
  * DmiWireDecode - DmiDecode<T> for the type numbered `type`, telling where
  *   a failure was found.
- * @param type    a DMI_WIRE_... number below DMI_WIRE_TYPE_COUNT.
+ * @param type    a DMI_WIRE_... number; any other is refused with
+ *                DmiWireErrType before a byte is read (the number may come
+ *                from a peer).
  * @param result  receives the new tree, or null on failure; must not be null.
  * @param bytes   the input; may be null when `length` is 0.
  * @param length  the bytes at `bytes`.
  * @param used    optional; receives the bytes consumed, or on failure the
  *                offset where it was found.
  * @param dsc     descriptor of every block; null: the process default.
- * @param fault   optional; on failure receives where and in which field,
- *                on success is left as it was.
+ * @param fault   optional; on failure receives where and in which field
+ *                (offset 0 and no record for an unknown type), on success
+ *                is left as it was.
  * @return DmiErrNone, DmiWireErrTruncated, DmiWireErrBoolean,
- *         DmiWireErrPadding, DmiWireErrRange, or the descriptor's status.
+ *         DmiWireErrPadding, DmiWireErrRange, DmiWireErrType, or the
+ *         descriptor's status.
  * @par Owner
  *   the caller, who releases the tree with DmiFree<T> (or DmiWireFree)
  *   through the same descriptor.
@@ -233,10 +267,11 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireDecode(uint32_t type, void **resu
 
 /**
  * DmiWireFree - DmiFree<T> for the type numbered `type`.
- * @param type    a DMI_WIRE_... number below DMI_WIRE_TYPE_COUNT.
+ * @param type    a DMI_WIRE_... number; any other releases nothing and
+ *                reports DmiWireErrType.
  * @param record  the tree; null releases nothing.
  * @param dsc     the descriptor it was made through; null: the process default.
- * @return what DmiFree<T> reports.
+ * @return what DmiFree<T> reports, or DmiWireErrType.
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireFree(uint32_t type, void *record, DmiMemDsc *dsc);
 
@@ -527,7 +562,7 @@ typedef struct DmiWireTextFault {
  * @param capacity  the bytes at `buffer`.
  * @param length    receives the size of the text and its terminating zero;
  *                  must not be null.
- * @return DmiErrNone, DmiWireErrNoRoom, or DmiWireErrNoType (with *length 0).
+ * @return DmiErrNone, DmiWireErrNoRoom, or DmiWireErrType (with *length 0).
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrint(uint32_t type, const void *record, char *buffer,
                                                      size_t capacity, size_t *length);
@@ -537,7 +572,7 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrint(uint32_t type, const void *
  * @param type    a DMI_WIRE_... number.
  * @param record  a record of that type; must not be null.
  * @param file    an open FILE, written through fwrite; must not be null.
- * @return DmiErrNone, DmiWireErrNoType (nothing written), or DmiWireErrWrite
+ * @return DmiErrNone, DmiWireErrType (nothing written), or DmiWireErrOutput
  *         when fwrite wrote less than it was given (what it wrote stays).
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrintFile(uint32_t type, const void *record, FILE *file);
@@ -557,7 +592,7 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrintFile(uint32_t type, const vo
  * @param fault   optional; on failure receives where, in which field, and
  *                what was expected; on success is left as it was.
  * @return DmiErrNone, DmiWireErrSyntax, DmiWireErrTruncated, DmiWireErrRange,
- *         DmiWireErrNullList, DmiWireErrNullBody, DmiWireErrNoType, or the
+ *         DmiWireErrNullList, DmiWireErrNullBody, DmiWireErrType, or the
  *         descriptor's status.
  * @par Owner
  *   the caller, who releases the tree with DmiFree<T> (or DmiWireFree)
@@ -565,6 +600,151 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrintFile(uint32_t type, const vo
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireParse(uint32_t type, void **result, const char *text, size_t length,
                                                      size_t *used, DmiMemDsc *dsc, DmiWireTextFault *fault);
+
+/* ------------------------------------------------------- sizing and output */
+/* Each of these takes the record type by number (DMI_WIRE_...), refuses any
+ * other with DmiWireErrType, and refuses a tree without a form (a list with
+ * a count but no array, DmiWireErrNullList; a string with a size but no
+ * body, DmiWireErrNullBody; a list count above 2^31 - 1, DmiWireErrRange)
+ * before a byte is written. None allocates. */
+
+/**
+ * DmiWireSize - the exact size of a record's form, without writing it.
+ * @param type    a DMI_WIRE_... number.
+ * @param record  a record of that type; must not be null.
+ * @param bytes   receives the size in bytes (0 on failure); must not be null.
+ * @return DmiErrNone, DmiWireErrNullList, DmiWireErrNullBody,
+ *         DmiWireErrRange or DmiWireErrType.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireSize(uint32_t type, const void *record, uint64_t *bytes);
+
+/** A function that takes the next `count` bytes of a form (1 to 4096 at a
+ * time); DmiErrNone to go on, any other status to stop the encoding, which
+ * then reports that status. */
+typedef DmiStatus (TESSREL_CALL *DmiWireWriteFn)(void *context, const void *bytes, size_t count);
+
+/**
+ * DmiWireWrite - the form of a record, through a function of the caller's,
+ *   a chunk at a time.
+ * @param type     a DMI_WIRE_... number.
+ * @param record   a record of that type; must not be null.
+ * @param write    called with the form in order, in chunks of 1 to 4096
+ *                 bytes, never after it has returned a status other than
+ *                 DmiErrNone; must not be null.
+ * @param context  passed to `write` as it is.
+ * @return DmiErrNone once every byte has been handed over,
+ *         DmiWireErrNullList, DmiWireErrNullBody, DmiWireErrRange or
+ *         DmiWireErrType (nothing handed over), or the first status
+ *         `write` returned other than DmiErrNone.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWrite(uint32_t type, const void *record, DmiWireWriteFn write,
+                                                     void *context);
+
+/**
+ * DmiWireWriteFile - DmiWireWrite to a file.
+ * @param type    a DMI_WIRE_... number.
+ * @param record  a record of that type; must not be null.
+ * @param file    open for writing in binary mode (on Windows, a FILE of the
+ *                C runtime this library uses); must not be null. It is not
+ *                flushed.
+ * @return as DmiWireWrite; DmiWireErrOutput when fwrite writes fewer bytes
+ *         than it was given.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteFile(uint32_t type, const void *record, FILE *file);
+
+/* ---------------------------------------------------------------- messages */
+/* A message is the XDR struct DmiWireMessage of tessrel.x: a 16-byte header
+ * of four unsigned ints - DMI_WIRE_MAGIC, DMI_WIRE_VERSION, the record's
+ * DMI_WIRE_... type and the byte count of the body - then the body, the
+ * form of the record. Its size is 16 + DmiWireSize of its record. Messages
+ * in a stream follow each other with nothing between. */
+
+/** The first unit of every message: the bytes "DMIW". */
+#define DMI_WIRE_MAGIC UINT32_C(0x444D4957)
+/** The version of the message header and form that this library writes and reads. */
+#define DMI_WIRE_VERSION UINT32_C(1)
+/** The bytes of a message's header, before its body. */
+#define DMI_WIRE_HEADER_SIZE UINT32_C(16)
+
+/**
+ * DmiWireEncodeMessage - a record framed as a message, into a buffer.
+ * @param type      a DMI_WIRE_... number, written into the header.
+ * @param record    a record of that type; must not be null.
+ * @param buffer    where the message goes; null asks for its size.
+ * @param capacity  the bytes at `buffer`.
+ * @param length    receives the size of the message; must not be null.
+ * @return as DmiWireEncode; DmiWireErrRange also for a body of more than
+ *         2^32 - 1 bytes, which the header cannot state.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireEncodeMessage(uint32_t type, const void *record, void *buffer,
+                                                             size_t capacity, size_t *length);
+
+/**
+ * DmiWireWriteMessage - a record framed as a message, through a function
+ *   of the caller's, as DmiWireWrite hands a record over.
+ * @param type     a DMI_WIRE_... number, written into the header.
+ * @param record   a record of that type; must not be null.
+ * @param write    as for DmiWireWrite; must not be null.
+ * @param context  passed to `write` as it is.
+ * @return as DmiWireWrite; DmiWireErrRange also for a body of more than
+ *         2^32 - 1 bytes.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteMessage(uint32_t type, const void *record, DmiWireWriteFn write,
+                                                            void *context);
+
+/**
+ * DmiWireWriteMessageFile - DmiWireWriteMessage to a file.
+ * @param type    a DMI_WIRE_... number, written into the header.
+ * @param record  a record of that type; must not be null.
+ * @param file    as for DmiWireWriteFile; must not be null.
+ * @return as DmiWireWriteMessage; DmiWireErrOutput when the file refuses a write.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteMessageFile(uint32_t type, const void *record, FILE *file);
+
+/**
+ * DmiWirePeekMessage - the type and size of the message that begins a
+ *   buffer, from its header alone.
+ * @param bytes   the input; may be null when `length` is 0.
+ * @param length  the bytes at `bytes`; the header's 16 are enough, the
+ *                body need not have arrived.
+ * @param type    optional; receives the header's type, which may be a
+ *                number this library does not know (a message to skip).
+ * @param size    optional; receives the bytes of the whole message, header
+ *                included: where the next one begins.
+ * @return DmiErrNone, DmiWireErrTruncated (fewer than 16 bytes),
+ *         DmiWireErrMagic or DmiWireErrVersion (a stream that cannot be
+ *         read on: nothing tells where its next message begins).
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePeekMessage(const void *bytes, size_t length, uint32_t *type,
+                                                           uint64_t *size);
+
+/**
+ * DmiWireDecodeMessage - a new tree from the message that begins a buffer,
+ *   as strictly as DmiWireDecode reads a record.
+ * @param type    receives the type of the header once it is read (then
+ *                also on failure, a number this library may not know), or
+ *                DMI_WIRE_TYPE_COUNT; must not be null.
+ * @param result  receives the new tree, or null on failure; must not be null.
+ * @param bytes   the input; may be null when `length` is 0.
+ * @param length  the bytes at `bytes`; bytes after the message are not read.
+ * @param used    optional; receives the bytes of the message, or on
+ *                failure the offset where the input was found wrong.
+ * @param dsc     descriptor of every block; null: the process default.
+ * @param fault   optional; on failure receives where and in which field
+ *                ("DmiWireMessage" and "magic", "version", "type" or "body"
+ *                for the header), on success is left as it was.
+ * @return DmiErrNone, DmiWireErrMagic, DmiWireErrVersion, DmiWireErrType
+ *         (an unknown type: DmiWirePeekMessage gives the size to skip),
+ *         DmiWireErrLength (a body with bytes after its record), what
+ *         DmiWireDecode reports for the body, or the descriptor's status.
+ *         On any failure nothing it made stays allocated.
+ * @par Owner
+ *   the caller, who releases the tree with DmiWireFree(*type, ...) through
+ *   the same descriptor.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireDecodeMessage(uint32_t *type, void **result, const void *bytes,
+                                                             size_t length, size_t *used, DmiMemDsc *dsc,
+                                                             DmiWireFault *fault);
 
 #ifdef __cplusplus
 } /* extern "C" */

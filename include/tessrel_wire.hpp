@@ -9,9 +9,14 @@
 //   tessrel::Wire<T>                   the C pair of type T, for generic code
 //   tessrel::parse<T>(text, where)     a tree from its text form (what
 //                                      tessrel::to_string prints), as decode
+//   tessrel::encode(tree, out)         the form appended to a caller's buffer
+//   tessrel::encodeMessage(tree[, out]) a message of the tree (tessrel_wire.h)
+//   tessrel::decodeMessage(bytes, n, visit)
+//                                      the message's tree, handed to
+//                                      visit(type, Handle<T>) by its type
 //
-// C++17, header-only; needs tessrel_wire.h, tessrel.hpp, <string_view> and
-// <vector>.
+// C++17, header-only; needs tessrel_wire.h, tessrel.hpp, <string_view>,
+// <utility> and <vector>.
 /**
  * @file tessrel_wire.hpp
  * Sending a tree and reading it back:
@@ -29,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 #if __cplusplus >= 202002L && defined(__has_include)
 #  if __has_include(<span>)
@@ -181,6 +187,132 @@ Result<T> parse(std::string_view text, DscRef where = {}, DmiWireTextFault *faul
     void *tree = nullptr;
     const DmiStatus status = DmiWireParse(Wire<T>::number, &tree, text.data(), text.size(), used, where.dsc(), fault);
     return detail::made(static_cast<T *>(tree), status, where);
+}
+
+// --------------------------------------------------- appending, messages
+
+/// @cond
+namespace detail {
+// Grows `out` by `n` bytes and lets `fill` write them; on any failure `out`
+// is cut back to the size it had.
+template <class Buffer, class Fill>
+DmiStatus appendBytes(Buffer &out, std::uint64_t n, Fill fill) noexcept {
+    static_assert(sizeof(*out.data()) == 1, "tessrel::encode: the buffer must hold bytes");
+    const std::size_t old = out.size();
+    if (n > std::uint64_t(SIZE_MAX - old)) return DmiErrOutOfMemory;
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+    try {
+        out.resize(old + std::size_t(n));
+    } catch (...) {
+        return DmiErrOutOfMemory;
+    }
+#else
+    out.resize(old + std::size_t(n));
+#endif
+    const DmiStatus status = fill(reinterpret_cast<unsigned char *>(out.data()) + old, std::size_t(n));
+    if (status != DmiErrNone) out.resize(old);
+    return status;
+}
+}  // namespace detail
+/// @endcond
+
+/// Appends the XDR form of a tree (must not be null) to `out`: a
+/// std::vector<std::uint8_t>, or any contiguous buffer of bytes with
+/// size(), data() and resize(). A tree without a form, or a buffer that
+/// cannot grow (DmiErrOutOfMemory), leaves `out` as it was.
+template <class T, class Buffer>
+DmiStatus encode(const T *tree, Buffer &out) noexcept {
+    std::uint64_t n = 0;
+    const DmiStatus status = DmiWireSize(Wire<T>::number, tree, &n);
+    if (status != DmiErrNone) return status;
+    return detail::appendBytes(out, n, [&](unsigned char *at, std::size_t room) {
+        std::size_t length = 0;
+        return DmiWireEncode(Wire<T>::number, tree, at, room, &length);
+    });
+}
+
+/// Appends a message of a tree (must not be null) to `out`, as encode()
+/// appends its form; `type` is the number its header gives (DMI_WIRE_OCTET_STRING
+/// for a DmiString sent as an octet string).
+template <class T, class Buffer>
+DmiStatus encodeMessage(const T *tree, Buffer &out, std::uint32_t type = Wire<T>::number) noexcept {
+    std::uint64_t n = 0;
+    const DmiStatus status = DmiWireSize(type, tree, &n);
+    if (status != DmiErrNone) return status;
+    if (n > UINT32_MAX) return DmiWireErrRange;
+    return detail::appendBytes(out, DMI_WIRE_HEADER_SIZE + n, [&](unsigned char *at, std::size_t room) {
+        std::size_t length = 0;
+        return DmiWireEncodeMessage(type, tree, at, room, &length);
+    });
+}
+/// A message of a tree (must not be null): the bytes, or the status.
+template <class T>
+Encoded encodeMessage(const T *tree, std::uint32_t type = Wire<T>::number) noexcept {
+    Encoded out;
+    out.status = encodeMessage(tree, out.bytes, type);
+    return out;
+}
+/// A message of a handle's tree (must not be empty).
+template <class T>
+Encoded encodeMessage(const Handle<T> &tree, std::uint32_t type = Wire<T>::number) noexcept {
+    return encodeMessage(tree.get(), type);
+}
+
+/// @cond
+namespace detail {
+// visit(type, handle) with the tree as the C++ type of its number.
+template <class Visitor>
+void visitAs(std::uint32_t type, void *tree, const DscRef &where, Visitor &visit) {
+    if (type == DMI_WIRE_OCTET_STRING) {
+        visit(type, adopt(static_cast<DmiString *>(tree), where));
+        return;
+    }
+#define TESSREL_WIRE_HPP_VISIT(Name)                                    \
+    if (type == Wire<Dmi##Name>::number) {                              \
+        visit(type, adopt(static_cast<Dmi##Name *>(tree), where));     \
+        return;                                                         \
+    }
+    TESSREL_RECORD_TYPES(TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT,
+                         TESSREL_WIRE_HPP_VISIT, TESSREL_WIRE_HPP_VISIT)
+#undef TESSREL_WIRE_HPP_VISIT
+}
+}  // namespace detail
+/// @endcond
+
+/// What decodeMessage found: the header's type (DMI_WIRE_TYPE_COUNT before
+/// a header was read) and the status.
+struct MessageResult {
+    std::uint32_t type = DMI_WIRE_TYPE_COUNT;
+    DmiStatus status = DmiErrNone;
+    bool ok() const noexcept { return status == DmiErrNone; }
+};
+
+/// Decodes the message that begins the input (DmiWireDecodeMessage) through
+/// `where` and, on success, calls visit(type, handle) once with the number
+/// of the header and an owning Handle<T> of the record type it carries (a
+/// DmiOctetString is a Handle<DmiString> with type DMI_WIRE_OCTET_STRING);
+/// the visitor may keep the handle by moving it. `used` (optional) receives
+/// the bytes of the message, or on failure where the input was found wrong.
+/// On failure the visitor is not called and nothing is left allocated.
+template <class Visitor>
+MessageResult decodeMessage(const void *bytes, std::size_t length, Visitor &&visit, DscRef where = {},
+                            std::size_t *used = nullptr) {
+    MessageResult r;
+    if (!where.dsc()) {
+        r.status = detail::kNoDescriptor;
+        return r;
+    }
+    void *tree = nullptr;
+    r.status = DmiWireDecodeMessage(&r.type, &tree, bytes, length, used, where.dsc(), nullptr);
+    if (!r.ok()) return r;
+    detail::visitAs(r.type, tree, where, visit);
+    return r;
+}
+/// decodeMessage() of the bytes a vector holds.
+template <class Visitor>
+MessageResult decodeMessage(const std::vector<std::uint8_t> &bytes, Visitor &&visit, DscRef where = {},
+                            std::size_t *used = nullptr) {
+    return decodeMessage(bytes.data(), bytes.size(), std::forward<Visitor>(visit), where, used);
 }
 
 }  // namespace tessrel

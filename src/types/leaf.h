@@ -115,13 +115,14 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     // Reports the release of the owned value's record.
     template <class H>
     static DmiStatus clear(DmiDataUnion *u, H dsc) noexcept {
-        DmiStatus st = DmiErrNone;
-        switch (u->type) {
-        case DMI_TYPE_OCTETSTRING:
-        case DMI_TYPE_STRING: st = Ops<DmiString>::destroy(u->value.string, dsc); break;
-        case DMI_TYPE_DATE: st = Ops<DmiTimestamp>::destroy(u->value.date, dsc); break;
-        default: break;
-        }
+        // The arm that owns a record releases it (tessrel_fields.hpp's arms).
+        const DmiStatus st = withArm(*u, [&](auto &arm) TESSREL_FIELDS_LAMBDA_INLINE_ -> DmiStatus {
+            using A = std::remove_reference_t<decltype(arm)>;
+            if constexpr (std::is_pointer_v<A>)
+                return Ops<std::remove_pointer_t<A>>::destroy(arm, dsc);
+            else
+                return DmiErrNone;
+        });
         std::memset(static_cast<void *>(u), 0, sizeof(DmiDataUnion));
         return st;
     }
@@ -131,32 +132,26 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
     template <class H>
     TESSREL_INLINE static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, H dsc) noexcept {
         dst->type = src->type;
-        DmiStatus st = DmiErrNone;
-        switch (src->type) {
-        case DMI_TYPE_COUNTER:
-        case DMI_TYPE_GAUGE:
-        case DMI_TYPE_INTEGER:  // the other four bytes stay as they were
-            std::memcpy(dst->value.bytes, src->value.bytes, 4);
-            return DmiErrNone;
-        case DMI_TYPE_COUNTER64:
-        case DMI_TYPE_INTEGER64: std::memcpy(dst->value.bytes, src->value.bytes, 8); return DmiErrNone;
-        case DMI_TYPE_OCTETSTRING:
-        case DMI_TYPE_STRING: {
-            DmiString *str;
-            st = Ops<DmiString>::dup(&str, src->value.string, dsc);
-            if (st == DmiErrNone) dst->value.string = str;
-            break;
-        }
-        case DMI_TYPE_DATE: {
-            DmiTimestamp *ts;
-            st = Ops<DmiTimestamp>::dup(&ts, src->value.date, dsc);
-            if (st == DmiErrNone) dst->value.date = ts;
-            break;
-        }
-        default: return DmiErrNone;  // no value: the type code alone
-        }
-        if (st != DmiErrNone) clear(dst, dsc);
-        return st;
+        return withArmOf(src->type, [&](auto member) TESSREL_FIELDS_LAMBDA_INLINE_ -> DmiStatus {
+            if constexpr (std::is_same_v<decltype(member), NoArm>) {
+                return DmiErrNone;  // no value: the type code alone
+            } else {
+                using A = MemberType<decltype(member)>;
+                if constexpr (std::is_arithmetic_v<A>) {
+                    // A number's own bytes; the rest of the area stays as it was.
+                    std::memcpy(dst->value.bytes, src->value.bytes, sizeof(A));
+                    return DmiErrNone;
+                } else {
+                    A made;
+                    const DmiStatus st = Ops<std::remove_pointer_t<A>>::dup(&made, src->value.*member, dsc);
+                    if (st == DmiErrNone)
+                        dst->value.*member = made;
+                    else
+                        clear(dst, dsc);
+                    return st;
+                }
+            }
+        });
     }
 };
 

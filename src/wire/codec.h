@@ -4,7 +4,8 @@
 //
 // Encoding walks a tree twice with the same Encoder: once with a Sizer,
 // which also refuses a tree that has no form, then with a Writer into a
-// buffer known to be large enough. Nothing is allocated.
+// buffer known to be large enough, or a Streamer that hands the form to a
+// caller's function a chunk at a time. Nothing is allocated.
 //
 // Decoding reads with a Decoder that checks what is left before every unit,
 // every body and every list it makes. Each part is hung in the tree as soon
@@ -31,6 +32,7 @@ inline uint64_t padded(uint32_t size) noexcept { return (uint64_t(size) + 3) & ~
 // Counts the bytes of the form, and refuses a tree without one.
 struct Sizer {
     static constexpr bool checks = true;
+    static constexpr bool canFail = false;
     uint64_t n = 0;
     void u32(uint32_t) noexcept { n += 4; }
     void u64(uint64_t) noexcept { n += 8; }
@@ -41,6 +43,7 @@ struct Sizer {
 // Writes the form into a buffer that the Sizer found large enough.
 struct Writer {
     static constexpr bool checks = false;
+    static constexpr bool canFail = false;
     unsigned char *p;
     void u32(uint32_t v) noexcept {
         p[0] = static_cast<unsigned char>(v >> 24);
@@ -82,7 +85,9 @@ public:
         sink.fixed(t.text, sizeof t.text);
         return true;
     }
-    bool put(const DmiDataUnion &u) noexcept {
+    // Inline in every list of values: a call per union shows in the
+    // Wire_size and Wire_encode rows of bench/wire_bench.cpp.
+    [[gnu::always_inline]] bool put(const DmiDataUnion &u) noexcept {
         sink.u32(u.type);
         return withArm(u, [&](const auto &arm) { return field(arm); });
     }
@@ -90,9 +95,15 @@ public:
     bool put(const T &rec) noexcept {
         if constexpr (isList<T>) {
             if (Sink::checks && rec.count && !rec.list) return fail(DmiWireErrNullList);
+            // The decoder refuses such a count: what is encoded must decode.
+            if (Sink::checks && rec.count > INT32_MAX) return fail(DmiWireErrRange);
             sink.u32(rec.count);
-            for (uint32_t i = 0; i < rec.count; ++i)
+            for (uint32_t i = 0; i < rec.count; ++i) {
                 if (!field(rec.list[i])) return false;
+                if constexpr (Sink::canFail) {
+                    if (sink.failed()) return fail(sink.status);
+                }
+            }
             return true;
         } else {
             bool ok = true;
@@ -129,22 +140,121 @@ private:
     }
 };
 
+// A message's header (tessrel_wire.h): magic, version, type, body length.
+inline constexpr uint32_t kHeaderBytes = 16;
+// No header: the record alone.
+inline constexpr uint32_t kNoMessage = UINT32_MAX;
+
+template <class Sink>
+void header(Sink &sink, uint32_t type, uint64_t body) noexcept {
+    sink.u32(DMI_WIRE_MAGIC);
+    sink.u32(DMI_WIRE_VERSION);
+    sink.u32(type);
+    sink.u32(static_cast<uint32_t>(body));
+}
+
+// The bytes of the form of `rec`, framed as a message of `type` unless it
+// is kNoMessage; refuses a tree without a form, and a body that its 32-bit
+// length cannot state.
 template <class T>
-DmiStatus encode(const T &rec, void *buffer, size_t capacity, size_t *length) noexcept {
+DmiStatus measure(const T &rec, uint32_t type, uint64_t *bytes) noexcept {
     Encoder<Sizer> sizer{Sizer{}};
-    if (!sizer.put(rec)) {
-        *length = 0;
-        return sizer.status;
+    *bytes = 0;
+    if (!sizer.put(rec)) return sizer.status;
+    if (type == kNoMessage) {
+        *bytes = sizer.sink.n;
+        return DmiErrNone;
     }
-    if (sizer.sink.n > SIZE_MAX) {  // a 32-bit process: more than it can address
+    if (sizer.sink.n > UINT32_MAX) return DmiWireErrRange;
+    *bytes = kHeaderBytes + sizer.sink.n;
+    return DmiErrNone;
+}
+
+template <class T>
+DmiStatus encode(const T &rec, void *buffer, size_t capacity, size_t *length, uint32_t type = kNoMessage) noexcept {
+    uint64_t n;
+    const DmiStatus st = measure(rec, type, &n);
+    if (st != DmiErrNone) {
+        *length = 0;
+        return st;
+    }
+    if (n > SIZE_MAX) {  // a 32-bit process: more than it can address
         *length = SIZE_MAX;
         return DmiWireErrNoRoom;
     }
-    *length = static_cast<size_t>(sizer.sink.n);
+    *length = static_cast<size_t>(n);
     if (!buffer || capacity < *length) return DmiWireErrNoRoom;
     Encoder<Writer> writer{Writer{static_cast<unsigned char *>(buffer)}};
+    if (type != kNoMessage) header(writer.sink, type, n - kHeaderBytes);
     writer.put(rec);
     return DmiErrNone;
+}
+
+// ------------------------------------------------------------- streaming
+
+// Hands the form to a caller's function in chunks of at most kChunk bytes,
+// gathered in a buffer of that size: a tree of any size streams through
+// that much memory. After the function's first refusal nothing more is
+// handed to it, and the walk stops at the next list element.
+struct Streamer {
+    static constexpr bool checks = false;
+    static constexpr bool canFail = true;
+    static constexpr size_t kChunk = 4096;
+    unsigned char *buf;
+    DmiWireWriteFn write;
+    void *context;
+    size_t fill = 0;
+    DmiStatus status = DmiErrNone;
+
+    bool failed() const noexcept { return status != DmiErrNone; }
+    void flush() noexcept {
+        if (fill && !failed()) status = write(context, buf, fill);
+        fill = 0;
+    }
+    void u32(uint32_t v) noexcept {
+        if (kChunk - fill < 4) flush();
+        unsigned char *p = buf + fill;
+        p[0] = static_cast<unsigned char>(v >> 24);
+        p[1] = static_cast<unsigned char>(v >> 16);
+        p[2] = static_cast<unsigned char>(v >> 8);
+        p[3] = static_cast<unsigned char>(v);
+        fill += 4;
+    }
+    void u64(uint64_t v) noexcept {
+        u32(static_cast<uint32_t>(v >> 32));
+        u32(static_cast<uint32_t>(v));
+    }
+    void fixed(const void *bytes, uint32_t size) noexcept {
+        const unsigned char *p = static_cast<const unsigned char *>(bytes);
+        while (size) {
+            if (fill == kChunk) flush();
+            const uint32_t n = static_cast<uint32_t>(kChunk - fill < size ? kChunk - fill : size);
+            memcpy(buf + fill, p, n);
+            fill += n;
+            p += n;
+            size -= n;
+        }
+    }
+    void opaque(const void *bytes, uint32_t size) noexcept {
+        static constexpr unsigned char kZeros[4] = {};
+        if (size) fixed(bytes, size);
+        if (size & 3) fixed(kZeros, 4 - (size & 3));
+    }
+};
+
+// The form of `rec` (a message of `type` unless kNoMessage) through `write`:
+// checked and measured first, so a tree without a form writes nothing.
+template <class T>
+DmiStatus stream(const T &rec, uint32_t type, DmiWireWriteFn write, void *context) noexcept {
+    uint64_t n;
+    const DmiStatus st = measure(rec, type, &n);
+    if (st != DmiErrNone) return st;
+    unsigned char chunk[Streamer::kChunk];
+    Encoder<Streamer> out{Streamer{chunk, write, context}};
+    if (type != kNoMessage) header(out.sink, type, n - kHeaderBytes);
+    if (!out.put(rec)) return out.status;
+    out.sink.flush();
+    return out.sink.status;
 }
 
 // ------------------------------------------------------------- decoding
@@ -239,7 +349,8 @@ public:
             }
             return in;
         } else {
-            if (left(in) < minWire<T>()) return fail(DmiWireErrTruncated, in.p), stop();
+            // Too short for any such record: it is cut where the input ends.
+            if (left(in) < minWire<T>()) return fail(DmiWireErrTruncated, in.end), stop();
             if (!made(out, Type<T>::make(0, dsc_, &status), in.p) || !fill<false, true>(*out, in)) return stop();
             return in;
         }
@@ -307,7 +418,8 @@ private:
             }
             return in;
         } else {
-            if (left(in) < minWire<T>()) return fail(DmiWireErrTruncated, in.p), stop();
+            // As the making walk: cut where the input ends.
+            if (left(in) < minWire<T>()) return fail(DmiWireErrTruncated, in.end), stop();
             if (!(out = static_cast<T *>(take(sizeof(T)))) || !fill<true, Named>(*out, in)) return stop();
             return in;
         }
@@ -451,7 +563,8 @@ private:
     }
 
     static size_t left(const In &in) noexcept { return static_cast<size_t>(in.end - in.p); }
-    // Inline in every walk: one call per unit cost a tenth of a decode.
+    // Inline in every walk: a call per unit shows in the Wire_decode rows of
+    // bench/wire_bench.cpp.
     // (Each reader writes its result on failure too, so that what it is
     // inlined into never reads an unset value.)
     [[gnu::always_inline]] bool u32(In &in, uint32_t &v) noexcept {

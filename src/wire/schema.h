@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The facts of the wire form that the field table does not hold: each
-// type's name and constructor, the arms of the data union, and the fewest
-// bytes each record takes on the wire. The codec (codec.cpp) and the
+// type's name and constructor, and the fewest bytes each record takes on
+// the wire; and the codec's way to the union's arms. The codec (codec.cpp) and the
 // generator of tessrel.x (xdrgen.cpp) both read them from here, so the
 // description and the code cannot disagree.
 #pragma once
@@ -56,50 +56,20 @@ TESSREL_RECORD_TYPES(TESSREL_WIRE_LEAF_, TESSREL_WIRE_FIXED_, TESSREL_WIRE_LIST_
 
 // ------------------------------------------------------- the data union
 
-// What an arm of the union carries.
-enum class Arm : uint8_t { none, u32, i32, u64, i64, octets, text, date };
-
-struct UnionArm {
-    uint32_t code;
-    Arm arm;
-    const char *member;  // its name in tessrel.x ("string" is a keyword there)
-};
-inline constexpr UnionArm kUnionArms[] = {
-    {DMI_TYPE_COUNTER, Arm::u32, "counter"},         {DMI_TYPE_COUNTER64, Arm::u64, "counter64"},
-    {DMI_TYPE_GAUGE, Arm::u32, "gauge"},             {DMI_TYPE_INTEGER, Arm::i32, "integer"},
-    {DMI_TYPE_INTEGER64, Arm::i64, "integer64"},     {DMI_TYPE_OCTETSTRING, Arm::octets, "octetString"},
-    {DMI_TYPE_STRING, Arm::text, "text"},            {DMI_TYPE_DATE, Arm::date, "date"},
-};
-
-// The arm of each code up to the highest with one; every other code has none.
-struct ArmTable {
-    static constexpr uint32_t kCodes = DMI_TYPE_DATE + 1;
-    Arm arms[kCodes] = {};
-    constexpr ArmTable() {
-        for (const UnionArm &a : kUnionArms) arms[a.code] = a.arm;
-    }
-    constexpr Arm operator[](uint32_t code) const { return code < kCodes ? arms[code] : Arm::none; }
-};
-inline constexpr ArmTable kArmOf{};
-
 // Calls `f` with the member of `u` that its code's arm carries (a number,
 // or the pointer to an optional part) and returns what it returns; true for
-// a code without an arm. The one place that pairs arms with members, for
-// both directions of the codec. Inline in both: called, it doubles the
-// cost of an encode.
+// a code without an arm. The arms are tessrel_fields.hpp's one table, for
+// both directions of the codec. Inline in both, this lambda too (left to
+// the compiler, it is called): a call per union shows in the Wire_encode
+// and Wire_decode rows of bench/wire_bench.cpp.
 template <class Union, class F>
 [[gnu::always_inline]] inline bool withArm(Union &u, F &&f) noexcept {
-    switch (kArmOf[u.type]) {
-    case Arm::u32: return f(u.value.counter);
-    case Arm::i32: return f(u.value.integer);
-    case Arm::u64: return f(u.value.counter64);
-    case Arm::i64: return f(u.value.integer64);
-    case Arm::octets: return f(u.value.octetString);
-    case Arm::text: return f(u.value.string);
-    case Arm::date: return f(u.value.date);
-    case Arm::none: return true;
-    }
-    return true;
+    return tessrel::withArm(u, [&](auto &arm) __attribute__((always_inline)) -> bool {
+        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<decltype(arm)>>, tessrel::NoArm>)
+            return true;
+        else
+            return f(arm);
+    });
 }
 
 // ----------------------------------------------------- sizes on the wire

@@ -455,7 +455,7 @@ extern "C" {
 
 DmiStatus DmiWirePrint(uint32_t type, const void *record, char *buffer, size_t capacity, size_t *length) {
     *length = 0;
-    if (type >= DMI_WIRE_TYPE_COUNT) return DmiWireErrNoType;
+    if (type >= DMI_WIRE_TYPE_COUNT) return DmiWireErrType;
     CountSink count;
     kTypes[type].count(count, record);
     if (count.n + 1 > SIZE_MAX) {  // a 32-bit process: more than it can address
@@ -471,11 +471,11 @@ DmiStatus DmiWirePrint(uint32_t type, const void *record, char *buffer, size_t c
 }
 
 DmiStatus DmiWirePrintFile(uint32_t type, const void *record, FILE *file) {
-    if (type >= DMI_WIRE_TYPE_COUNT) return DmiWireErrNoType;
+    if (type >= DMI_WIRE_TYPE_COUNT) return DmiWireErrType;
     FileSink sink{file};
     kTypes[type].file(sink, record);
     sink.flush();
-    return sink.ok ? DmiErrNone : DmiWireErrWrite;
+    return sink.ok ? DmiErrNone : DmiWireErrOutput;
 }
 
 DmiStatus DmiWireParse(uint32_t type, void **result, const char *text, size_t length, size_t *used, DmiMemDsc *dsc,
@@ -484,7 +484,7 @@ DmiStatus DmiWireParse(uint32_t type, void **result, const char *text, size_t le
         *result = nullptr;
         if (used) *used = 0;
         if (fault) *fault = DmiWireTextFault{1, 1, 0, nullptr, nullptr, nullptr};
-        return DmiWireErrNoType;
+        return DmiWireErrType;
     }
     return kTypes[type].parse(result, text, length, used, dsc, fault);
 }

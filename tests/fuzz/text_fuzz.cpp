@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (type == DMI_WIRE_TYPE_COUNT) {
         FuzzDsc rec;
         void *tree = &rec;
-        FUZZ_CHECK(DmiWireParse(type, &tree, text, size, nullptr, rec.dsc(), nullptr) == DmiWireErrNoType);
+        FUZZ_CHECK(DmiWireParse(type, &tree, text, size, nullptr, rec.dsc(), nullptr) == DmiWireErrType);
         FUZZ_CHECK(tree == nullptr && rec.allocations() == 0);
         return 0;
     }

@@ -114,12 +114,32 @@ T *block(Source &s) {
 }
 
 template <class T>
-void fill(Source &s, T &rec);
-template <class T>
 T *make(Source &s);
 
 inline void fillNumber(Source &s, uint32_t &n) { n = s.number(); }
 inline void fillNumber(Source &s, int32_t &n) { n = static_cast<int32_t>(s.number()); }
+inline void fillNumber(Source &s, uint8_t &n) { n = s.byte(); }
+
+template <class T>
+void fill(Source &s, T &rec);
+
+// A field of a fixed record: a number, an owned part or a typed value.
+template <class F>
+void fillField(Source &s, F &f) {
+    if constexpr (std::is_arithmetic_v<F>)
+        fillNumber(s, f);
+    else if constexpr (std::is_pointer_v<F>)
+        f = make<std::remove_pointer_t<F>>(s);
+    else
+        fill(s, f);
+}
+
+// A fixed record: its fields in the order of the field table.
+template <class T>
+void fill(Source &s, T &rec) {
+    static_assert(hasFields<T>, "a fixed record");
+    forEachField(rec, [&](auto &f, const char *) { fillField(s, f); });
+}
 
 template <>
 inline void fill(Source &s, DmiString &str) {
@@ -140,86 +160,14 @@ inline void fill(Source &s, DmiTimestamp &ts) {
 template <>
 inline void fill(Source &s, DmiDataUnion &u) {
     u.type = s.unionType();
-    switch (u.type) {
-    case DMI_TYPE_OCTETSTRING:
-    case DMI_TYPE_STRING: u.value.string = make<DmiString>(s); break;
-    case DMI_TYPE_DATE: u.value.date = make<DmiTimestamp>(s); break;
-    default:  // numbers, and garbage in an area that holds no value
-        for (unsigned char &b : u.value.bytes) b = s.byte();
-        break;
-    }
-}
-
-template <>
-inline void fill(Source &s, DmiEnumInfo &r) {
-    r.name = make<DmiString>(s);
-    fillNumber(s, r.value);
-}
-template <>
-inline void fill(Source &s, DmiAttributeInfo &r) {
-    fillNumber(s, r.id);
-    r.name = make<DmiString>(s);
-    r.pragma = make<DmiString>(s);
-    r.description = make<DmiString>(s);
-    fillNumber(s, r.storage);
-    fillNumber(s, r.access);
-    fillNumber(s, r.type);
-    fillNumber(s, r.maxSize);
-    r.enumList = make<DmiEnumList>(s);
-}
-template <>
-inline void fill(Source &s, DmiAttributeData &r) {
-    fillNumber(s, r.id);
-    fill(s, r.data);
-}
-template <>
-inline void fill(Source &s, DmiGroupInfo &r) {
-    fillNumber(s, r.id);
-    r.name = make<DmiString>(s);
-    r.pragma = make<DmiString>(s);
-    r.className = make<DmiString>(s);
-    r.description = make<DmiString>(s);
-    r.keyList = make<DmiAttributeIds>(s);
-}
-template <>
-inline void fill(Source &s, DmiComponentInfo &r) {
-    fillNumber(s, r.id);
-    r.name = make<DmiString>(s);
-    r.pragma = make<DmiString>(s);
-    r.description = make<DmiString>(s);
-    r.exactMatch = s.byte();
-}
-template <>
-inline void fill(Source &s, DmiFileDataInfo &r) {
-    fillNumber(s, r.fileType);
-    r.fileData = make<DmiOctetString>(s);
-}
-template <>
-inline void fill(Source &s, DmiClassNameInfo &r) {
-    fillNumber(s, r.id);
-    r.className = make<DmiString>(s);
-}
-template <>
-inline void fill(Source &s, DmiRowRequest &r) {
-    fillNumber(s, r.compId);
-    fillNumber(s, r.groupId);
-    fillNumber(s, r.requestMode);
-    r.keyList = make<DmiAttributeValues>(s);
-    r.ids = make<DmiAttributeIds>(s);
-}
-template <>
-inline void fill(Source &s, DmiRowData &r) {
-    fillNumber(s, r.compId);
-    fillNumber(s, r.groupId);
-    r.className = make<DmiString>(s);
-    r.keyList = make<DmiAttributeValues>(s);
-    r.values = make<DmiAttributeValues>(s);
-}
-template <>
-inline void fill(Source &s, DmiNodeAddress &r) {
-    r.address = make<DmiString>(s);
-    r.rpc = make<DmiString>(s);
-    r.transport = make<DmiString>(s);
+    withArm(u, [&](auto &arm) {
+        using A = std::remove_reference_t<decltype(arm)>;
+        if constexpr (std::is_pointer_v<A>) {
+            arm = make<std::remove_pointer_t<A>>(s);
+        } else {  // numbers, and garbage in an area that holds no value
+            for (unsigned char &b : u.value.bytes) b = s.byte();
+        }
+    });
 }
 
 template <class L>
@@ -260,63 +208,27 @@ T *make(Source &s) {
 template <class T>
 void destroy(T *rec);
 
+// What a fixed record owns, released field by field.
 template <class T>
-void clearOwned(T &rec);
-
+void clearOwned(T &rec) {
+    static_assert(hasFields<T>, "a fixed record");
+    forEachField(rec, [](auto &f, const char *) {
+        using F = std::remove_reference_t<decltype(f)>;
+        if constexpr (std::is_pointer_v<F>)
+            destroy(f);
+        else if constexpr (!std::is_arithmetic_v<F>)
+            clearOwned(f);
+    });
+}
 template <>
 inline void clearOwned(DmiString &s) { std::free(s.body); }
 template <>
 inline void clearOwned(DmiTimestamp &) {}
 template <>
 inline void clearOwned(DmiDataUnion &u) {
-    if (u.type == DMI_TYPE_OCTETSTRING || u.type == DMI_TYPE_STRING) destroy(u.value.string);
-    if (u.type == DMI_TYPE_DATE) destroy(u.value.date);
-}
-template <>
-inline void clearOwned(DmiEnumInfo &r) { destroy(r.name); }
-template <>
-inline void clearOwned(DmiAttributeInfo &r) {
-    destroy(r.name);
-    destroy(r.pragma);
-    destroy(r.description);
-    destroy(r.enumList);
-}
-template <>
-inline void clearOwned(DmiAttributeData &r) { clearOwned(r.data); }
-template <>
-inline void clearOwned(DmiGroupInfo &r) {
-    destroy(r.name);
-    destroy(r.pragma);
-    destroy(r.className);
-    destroy(r.description);
-    destroy(r.keyList);
-}
-template <>
-inline void clearOwned(DmiComponentInfo &r) {
-    destroy(r.name);
-    destroy(r.pragma);
-    destroy(r.description);
-}
-template <>
-inline void clearOwned(DmiFileDataInfo &r) { destroy(r.fileData); }
-template <>
-inline void clearOwned(DmiClassNameInfo &r) { destroy(r.className); }
-template <>
-inline void clearOwned(DmiRowRequest &r) {
-    destroy(r.keyList);
-    destroy(r.ids);
-}
-template <>
-inline void clearOwned(DmiRowData &r) {
-    destroy(r.className);
-    destroy(r.keyList);
-    destroy(r.values);
-}
-template <>
-inline void clearOwned(DmiNodeAddress &r) {
-    destroy(r.address);
-    destroy(r.rpc);
-    destroy(r.transport);
+    withArm(u, [](auto &arm) {
+        if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(arm)>>) destroy(arm);
+    });
 }
 
 template <class T>
@@ -352,6 +264,23 @@ bool faithfulPtr(const T *src, const T *dst) {
     return src != dst && faithful(*src, *dst);
 }
 
+// A fixed record: every field, by the field table.
+template <class T>
+bool faithful(const T &src, const T &dst) {
+    static_assert(hasFields<T>, "a fixed record");
+    bool same = true;
+    forEachMember<T>([&](auto member, const char *) {
+        using F = MemberType<decltype(member)>;
+        if constexpr (std::is_arithmetic_v<F>)
+            same = same && src.*member == dst.*member;
+        else if constexpr (std::is_pointer_v<F>)
+            same = same && faithfulPtr(src.*member, dst.*member);
+        else
+            same = same && faithful(src.*member, dst.*member);
+    });
+    return same;
+}
+
 template <>
 inline bool faithful(const DmiString &src, const DmiString &dst) {
     if (src.size != dst.size) return false;
@@ -371,65 +300,18 @@ inline bool zeroBytes(const void *p, size_t n) {
 template <>
 inline bool faithful(const DmiDataUnion &src, const DmiDataUnion &dst) {
     if (src.type != dst.type) return false;
-    switch (src.type) {
-    case DMI_TYPE_COUNTER:
-    case DMI_TYPE_GAUGE:
-    case DMI_TYPE_INTEGER:
-        return std::memcmp(src.value.bytes, dst.value.bytes, 4) == 0 && zeroBytes(dst.value.bytes + 4, 4);
-    case DMI_TYPE_COUNTER64:
-    case DMI_TYPE_INTEGER64: return std::memcmp(src.value.bytes, dst.value.bytes, 8) == 0;
-    case DMI_TYPE_OCTETSTRING:
-    case DMI_TYPE_STRING: return faithfulPtr(src.value.string, dst.value.string);
-    case DMI_TYPE_DATE: return faithfulPtr(src.value.date, dst.value.date);
-    default: return zeroBytes(dst.value.bytes, 8);
-    }
-}
-template <>
-inline bool faithful(const DmiEnumInfo &s, const DmiEnumInfo &d) {
-    return s.value == d.value && faithfulPtr(s.name, d.name);
-}
-template <>
-inline bool faithful(const DmiAttributeInfo &s, const DmiAttributeInfo &d) {
-    return s.id == d.id && faithfulPtr(s.name, d.name) && faithfulPtr(s.pragma, d.pragma) &&
-           faithfulPtr(s.description, d.description) && s.storage == d.storage && s.access == d.access &&
-           s.type == d.type && s.maxSize == d.maxSize && faithfulPtr(s.enumList, d.enumList);
-}
-template <>
-inline bool faithful(const DmiAttributeData &s, const DmiAttributeData &d) {
-    return s.id == d.id && faithful(s.data, d.data);
-}
-template <>
-inline bool faithful(const DmiGroupInfo &s, const DmiGroupInfo &d) {
-    return s.id == d.id && faithfulPtr(s.name, d.name) && faithfulPtr(s.pragma, d.pragma) &&
-           faithfulPtr(s.className, d.className) && faithfulPtr(s.description, d.description) &&
-           faithfulPtr(s.keyList, d.keyList);
-}
-template <>
-inline bool faithful(const DmiComponentInfo &s, const DmiComponentInfo &d) {
-    return s.id == d.id && faithfulPtr(s.name, d.name) && faithfulPtr(s.pragma, d.pragma) &&
-           faithfulPtr(s.description, d.description) && s.exactMatch == d.exactMatch;
-}
-template <>
-inline bool faithful(const DmiFileDataInfo &s, const DmiFileDataInfo &d) {
-    return s.fileType == d.fileType && faithfulPtr(s.fileData, d.fileData);
-}
-template <>
-inline bool faithful(const DmiClassNameInfo &s, const DmiClassNameInfo &d) {
-    return s.id == d.id && faithfulPtr(s.className, d.className);
-}
-template <>
-inline bool faithful(const DmiRowRequest &s, const DmiRowRequest &d) {
-    return s.compId == d.compId && s.groupId == d.groupId && s.requestMode == d.requestMode &&
-           faithfulPtr(s.keyList, d.keyList) && faithfulPtr(s.ids, d.ids);
-}
-template <>
-inline bool faithful(const DmiRowData &s, const DmiRowData &d) {
-    return s.compId == d.compId && s.groupId == d.groupId && faithfulPtr(s.className, d.className) &&
-           faithfulPtr(s.keyList, d.keyList) && faithfulPtr(s.values, d.values);
-}
-template <>
-inline bool faithful(const DmiNodeAddress &s, const DmiNodeAddress &d) {
-    return faithfulPtr(s.address, d.address) && faithfulPtr(s.rpc, d.rpc) && faithfulPtr(s.transport, d.transport);
+    return withArmOf(src.type, [&](auto member) {
+        if constexpr (std::is_same_v<decltype(member), NoArm>) {
+            return zeroBytes(dst.value.bytes, 8);
+        } else {
+            using A = MemberType<decltype(member)>;
+            if constexpr (std::is_pointer_v<A>)
+                return faithfulPtr(src.value.*member, dst.value.*member);
+            else  // a number's own bytes; the rest of the area stays zero
+                return std::memcmp(src.value.bytes, dst.value.bytes, sizeof(A)) == 0 &&
+                       zeroBytes(dst.value.bytes + sizeof(A), 8 - sizeof(A));
+        }
+    });
 }
 
 template <class L>
@@ -478,46 +360,33 @@ template <class T>
 uint64_t blocksPtr(const T *rec) {
     return rec ? 1 + blocks(*rec) : 0;
 }
+// A fixed record: what its fields own.
+template <class T>
+uint64_t blocks(const T &rec) {
+    static_assert(hasFields<T>, "a fixed record");
+    uint64_t n = 0;
+    forEachField(rec, [&](const auto &f, const char *) {
+        using F = std::remove_cv_t<std::remove_reference_t<decltype(f)>>;
+        if constexpr (std::is_pointer_v<F>)
+            n += blocksPtr(f);
+        else if constexpr (!std::is_arithmetic_v<F>)
+            n += blocks(f);
+    });
+    return n;
+}
 template <>
 inline uint64_t blocks(const DmiString &s) { return s.size ? 1 : 0; }
 template <>
 inline uint64_t blocks(const DmiTimestamp &) { return 0; }
 template <>
 inline uint64_t blocks(const DmiDataUnion &u) {
-    if (u.type == DMI_TYPE_OCTETSTRING || u.type == DMI_TYPE_STRING) return blocksPtr(u.value.string);
-    if (u.type == DMI_TYPE_DATE) return blocksPtr(u.value.date);
-    return 0;
-}
-template <>
-inline uint64_t blocks(const DmiEnumInfo &r) { return blocksPtr(r.name); }
-template <>
-inline uint64_t blocks(const DmiAttributeInfo &r) {
-    return blocksPtr(r.name) + blocksPtr(r.pragma) + blocksPtr(r.description) + blocksPtr(r.enumList);
-}
-template <>
-inline uint64_t blocks(const DmiAttributeData &r) { return blocks(r.data); }
-template <>
-inline uint64_t blocks(const DmiGroupInfo &r) {
-    return blocksPtr(r.name) + blocksPtr(r.pragma) + blocksPtr(r.className) + blocksPtr(r.description) +
-           blocksPtr(r.keyList);
-}
-template <>
-inline uint64_t blocks(const DmiComponentInfo &r) {
-    return blocksPtr(r.name) + blocksPtr(r.pragma) + blocksPtr(r.description);
-}
-template <>
-inline uint64_t blocks(const DmiFileDataInfo &r) { return blocksPtr(r.fileData); }
-template <>
-inline uint64_t blocks(const DmiClassNameInfo &r) { return blocksPtr(r.className); }
-template <>
-inline uint64_t blocks(const DmiRowRequest &r) { return blocksPtr(r.keyList) + blocksPtr(r.ids); }
-template <>
-inline uint64_t blocks(const DmiRowData &r) {
-    return blocksPtr(r.className) + blocksPtr(r.keyList) + blocksPtr(r.values);
-}
-template <>
-inline uint64_t blocks(const DmiNodeAddress &r) {
-    return blocksPtr(r.address) + blocksPtr(r.rpc) + blocksPtr(r.transport);
+    return withArm(u, [](const auto &arm) -> uint64_t {
+        using A = std::remove_cv_t<std::remove_reference_t<decltype(arm)>>;
+        if constexpr (std::is_pointer_v<A>)
+            return blocksPtr(arm);
+        else
+            return 0;
+    });
 }
 template <class L>
 uint64_t listBlocks(const L &l) {

@@ -21,6 +21,13 @@ void wire_peer_free(unsigned type, void *value);
 int wire_peer_reencode(unsigned type, const void *in, unsigned length, unsigned *consumed, void *out,
                        unsigned capacity, unsigned *written);
 
+/* Decodes a message (DmiWireMessage) with rpcgen's routines, checks its
+ * magic and version, decodes its body with the routine of the type it
+ * names (*type) and writes a new message of that body, encoded again, into
+ * `out`. Returns 0 when any step fails. */
+int wire_peer_message(const void *in, unsigned length, unsigned *consumed, unsigned *type, void *out,
+                      unsigned capacity, unsigned *written);
+
 #ifdef __cplusplus
 }
 #endif

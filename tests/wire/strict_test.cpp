@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "samples.h"
 #include "support/recording.h"
@@ -112,6 +114,12 @@ TEST(WireStrict, RefusesWhatIsNotTheForm) {
         {"a union cut short", DMI_WIRE_ATTRIBUTE_DATA, units({1, 2, 3}), DmiWireErrTruncated, 8, "DmiAttributeData",
          "data"},
         {"nothing at all", DMI_WIRE_NODE_ADDRESS, {}, DmiWireErrTruncated, 0, "DmiNodeAddress", nullptr},
+        {"a record shorter than any", DMI_WIRE_NODE_ADDRESS, {0, 0, 0, 0, 0, 0}, DmiWireErrTruncated, 6,
+         "DmiNodeAddress", nullptr},
+        {"a record read as a view, shorter than any", DMI_WIRE_ENUM_INFO, {0, 0, 0, 0, 0, 0}, DmiWireErrTruncated, 6,
+         "DmiEnumInfo", nullptr},
+        {"an octet string longer than the input", DMI_WIRE_OCTET_STRING, units({100, 0x61626364}),
+         DmiWireErrTruncated, 4, "DmiOctetString", nullptr},
     };
     for (const Refusal &c : cases) {
         RecordingDsc rec;
@@ -168,15 +176,27 @@ TEST(WireStrict, TreesWithoutAFormAreRefused) {
     EXPECT_EQ(length, 4u);
 }
 
-// Each status has a text of its own; the others pass to DmiStatusText.
+// Every status of the library, the encoders', the messages' and the text
+// form's, by its number: one run from 0x7D01, each with a text of its own;
+// the others pass to DmiStatusText.
 TEST(WireStrict, StatusTexts) {
-    const DmiStatus ours[] = {DmiWireErrNoRoom, DmiWireErrTruncated, DmiWireErrBoolean, DmiWireErrPadding,
-                              DmiWireErrRange, DmiWireErrNullList, DmiWireErrNullBody};
-    for (DmiStatus s : ours) {
-        EXPECT_STRNE(DmiWireStatusText(s), DmiStatusText(s)) << s;
-        EXPECT_GT(s, DmiErrNoMoreBlocks);
-        EXPECT_TRUE(s < 0x7C01 || s > 0x7C07) << "a checker's status";
+    const struct {
+        DmiStatus status;
+        DmiStatus number;
+    } ours[] = {
+        {DmiWireErrNoRoom, 0x7D01},  {DmiWireErrTruncated, 0x7D02}, {DmiWireErrBoolean, 0x7D03},
+        {DmiWireErrPadding, 0x7D04}, {DmiWireErrRange, 0x7D05},     {DmiWireErrNullList, 0x7D06},
+        {DmiWireErrNullBody, 0x7D07}, {DmiWireErrType, 0x7D08},     {DmiWireErrMagic, 0x7D09},
+        {DmiWireErrVersion, 0x7D0A}, {DmiWireErrLength, 0x7D0B},    {DmiWireErrOutput, 0x7D0C},
+        {DmiWireErrSyntax, 0x7D0D},
+    };
+    std::set<std::string> texts;
+    for (const auto &s : ours) {
+        EXPECT_EQ(s.status, s.number) << DmiWireStatusText(s.status);
+        EXPECT_STRNE(DmiWireStatusText(s.status), DmiStatusText(s.status)) << s.number;
+        EXPECT_TRUE(texts.insert(DmiWireStatusText(s.status)).second) << "a text twice: " << s.number;
     }
+    EXPECT_STREQ(DmiWireStatusText(0x7D0E), DmiStatusText(0x7D0E));
     EXPECT_STREQ(DmiWireStatusText(DmiErrOutOfMemory), DmiStatusText(DmiErrOutOfMemory));
 }
 

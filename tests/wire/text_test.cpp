@@ -208,7 +208,7 @@ TEST(WireTextStrict, RefusesWhatIsNotTheForm) {
         {"a timestamp of 29 characters", DMI_WIRE_TIMESTAMP, "\"20270104212000.000000+0000000\"",
          DmiWireErrSyntax, 1, 1, nullptr, nullptr},
         {"a timestamp of 27 bytes", DMI_WIRE_TIMESTAMP, "bytes[27]", DmiWireErrSyntax, 1, 1, nullptr, "bytes[28]"},
-        {"a type number that is no type", DMI_WIRE_TYPE_COUNT, "\"a\"", DmiWireErrNoType, 1, 1, nullptr, nullptr},
+        {"a type number that is no type", DMI_WIRE_TYPE_COUNT, "\"a\"", DmiWireErrType, 1, 1, nullptr, nullptr},
         {"an empty text", kEnum, "", DmiWireErrTruncated, 1, 1, nullptr, "DmiEnumInfo"},
         {"a text cut in a word", kEnum, "DmiEnumInfo {\n  name: nu", DmiWireErrTruncated, 2, 9, "name", "null"},
     };
@@ -340,24 +340,15 @@ TEST(WireTextPrint, SizesWritesAndRefuses) {
     std::fclose(f);
     f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(DmiWirePrintFile(DMI_WIRE_ROW_DATA, row.handle.get(), f), DmiWireErrWrite);
+    EXPECT_EQ(DmiWirePrintFile(DMI_WIRE_ROW_DATA, row.handle.get(), f), DmiWireErrOutput);
     std::fclose(f);
     std::remove(path.c_str());
 
     length = 7;
     EXPECT_EQ(DmiWirePrint(DMI_WIRE_TYPE_COUNT, row.handle.get(), buffer.data(), buffer.size(), &length),
-              DmiWireErrNoType);
+              DmiWireErrType);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(DmiWirePrintFile(DMI_WIRE_TYPE_COUNT, row.handle.get(), stdout), DmiWireErrNoType);
-}
-
-// The text form's statuses are the wire library's, each with its own text.
-TEST(WireTextPrint, StatusTexts) {
-    const DmiStatus ours[] = {DmiWireErrNoType, DmiWireErrSyntax, DmiWireErrWrite};
-    for (DmiStatus s : ours) {
-        EXPECT_STRNE(DmiWireStatusText(s), DmiStatusText(s)) << s;
-        EXPECT_TRUE(s >= 0x7D20 && s <= 0x7D2F) << s;
-    }
+    EXPECT_EQ(DmiWirePrintFile(DMI_WIRE_TYPE_COUNT, row.handle.get(), stdout), DmiWireErrType);
 }
 
 }  // namespace
