@@ -15,9 +15,9 @@
 // same order as block by block. On a pool that the running thread owns,
 // whose holds take no atomic instruction, each released block is unlinked
 // and freed at once instead, while the walk has its lines at hand
-// (bench/bench.cpp Tree_pool_walk_destroy). An unlink under the pool's lock is sound for a
-// block of the chain as for one of the pool, so a release needs to know
-// neither.
+// (bench/bench.cpp Tree_pool_walk_destroy). An unlink under the pool's
+// lock is sound for a block of the chain as for one of the pool, so a
+// release needs to know neither.
 //
 // Any other descriptor, one that copies the pool's functions with another
 // context included, is called block by block as before.
@@ -37,7 +37,8 @@ TESSREL_HIDDEN void poolSplice(DmiPool pool, ListNode *chain) noexcept;
 
 class PoolBatch {
 public:
-    // Released blocks per hold: a few microseconds of other threads' wait.
+    // Released blocks per hold: bounds how long other threads wait for one
+    // (bench/bench.cpp Threads/shared_pool).
     static constexpr uint32_t kHold = 256;
 
     TESSREL_HIDDEN explicit PoolBatch(const DmiMemDsc *pool) noexcept;

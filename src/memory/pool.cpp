@@ -36,7 +36,6 @@ using namespace tessrel::detail;
 
 namespace {
 
-using tessrel::detail::kPoolHeader;
 static_assert(sizeof(ListNode) == 2 * sizeof(void *) && kPoolHeader >= sizeof(ListNode));
 static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 
@@ -45,9 +44,9 @@ static_assert(kPoolHeader % alignof(std::max_align_t) == 0);
 // word's line from its holder (a compare-exchange, an exchange to 2), and
 // with the sentinel beside it the holder then had to take it back to link
 // a block. Apart, the sentinel's line stays with whoever holds the pool, and
-// so do the lock's turns, which end that line (platform.h, PoolLock): one
-// shared pool on 4 and 8 threads did 1.2 to 1.5 times the pairs
-// (bench/bench.cpp Threads/shared_pool). For the owner both lines stay in
+// so do the lock's turns, which end that line (platform.h, PoolLock;
+// bench/bench.cpp Threads/shared_pool on 4 and 8 threads, figures in
+// docs/performance.md). For the owner both lines stay in
 // its cache. The fork link, which only the creation and destruction of
 // pools on the same shard (the same thread's, as a rule) write, follows
 // the word.
