@@ -96,6 +96,11 @@ struct ZeroedLeafOps {
     TESSREL_INLINE static DmiStatus dup(T **result, const T *src, H dsc) noexcept {
         return dupInline(result, src, dsc);
     }
+    // Its clear, then its own block (a record that owns nothing has its own).
+    template <class H>
+    static DmiStatus destroy(T *rec, H dsc) noexcept {
+        return clearAndRelease(rec, dsc);
+    }
 };
 
 template <>
@@ -126,8 +131,6 @@ struct Ops<DmiDataUnion> : ZeroedLeafOps<DmiDataUnion> {
         std::memset(static_cast<void *>(u), 0, sizeof(DmiDataUnion));
         return st;
     }
-    template <class H>
-    static DmiStatus destroy(DmiDataUnion *u, H dsc) noexcept { return clearAndRelease(u, dsc); }
     // dst is empty; on failure it is left all zero, type included.
     template <class H>
     TESSREL_INLINE static DmiStatus copy(DmiDataUnion *dst, const DmiDataUnion *src, H dsc) noexcept {

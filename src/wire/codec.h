@@ -40,16 +40,21 @@ struct Sizer {
     void opaque(const void *, uint32_t size) noexcept { n += padded(size); }
 };
 
+// A unit, big-endian.
+inline void putU32(unsigned char *p, uint32_t v) noexcept {
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
 // Writes the form into a buffer that the Sizer found large enough.
 struct Writer {
     static constexpr bool checks = false;
     static constexpr bool canFail = false;
     unsigned char *p;
     void u32(uint32_t v) noexcept {
-        p[0] = static_cast<unsigned char>(v >> 24);
-        p[1] = static_cast<unsigned char>(v >> 16);
-        p[2] = static_cast<unsigned char>(v >> 8);
-        p[3] = static_cast<unsigned char>(v);
+        putU32(p, v);
         p += 4;
     }
     void u64(uint64_t v) noexcept {
@@ -213,11 +218,7 @@ struct Streamer {
     }
     void u32(uint32_t v) noexcept {
         if (kChunk - fill < 4) flush();
-        unsigned char *p = buf + fill;
-        p[0] = static_cast<unsigned char>(v >> 24);
-        p[1] = static_cast<unsigned char>(v >> 16);
-        p[2] = static_cast<unsigned char>(v >> 8);
-        p[3] = static_cast<unsigned char>(v);
+        putU32(buf + fill, v);
         fill += 4;
     }
     void u64(uint64_t v) noexcept {
