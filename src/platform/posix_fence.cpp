@@ -57,10 +57,10 @@ namespace {
 // answer, and the states only move forward (unknown, then ready or
 // refused; ready, then registered or refused; registered, then refused).
 enum : int { kUnknown, kReady, kRegistered, kRefused };
-constinit std::atomic<int> g_fence{kUnknown};
+[[maybe_unused]] constinit std::atomic<int> g_fence{kUnknown};
 // The refused call and its errno, for the line of fenceRefused.
-constinit std::atomic<const char *> g_refusedCall{nullptr};
-constinit std::atomic<int> g_refusedErrno{0};
+[[maybe_unused]] constinit std::atomic<const char *> g_refusedCall{nullptr};
+[[maybe_unused]] constinit std::atomic<int> g_refusedErrno{0};
 
 #if defined(__linux__) && !defined(TESSREL_NO_FENCE)
 long membarrier(int command) noexcept {
