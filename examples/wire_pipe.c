@@ -157,5 +157,5 @@ int main(int argc, char **argv) {
     waitpid(child, &status, 0);
     const int sent = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     printf("%ld messages received, the sender %s\n", received, sent ? "done" : "failed");
-    return sent && received == 3L * rounds ? 0 : 1;
+    return sent && received == 3L * (long)rounds ? 0 : 1;
 }

@@ -83,7 +83,16 @@
 #ifndef TESSREL_WIRE_H
 #define TESSREL_WIRE_H
 
-#include <stdio.h>
+/* The FILE helpers need the C library's stdio.h, which a freestanding
+ * program (one built against the DLL's import library alone, say) does not
+ * have: there they are left out, and the rest of the header stands. */
+#if !defined(__STDC_HOSTED__) || __STDC_HOSTED__
+#  include <stdio.h>
+/** @def TESSREL_WIRE_STDIO
+ * Defined where the FILE helpers (DmiWirePrintFile, DmiWireWriteFile,
+ * DmiWireWriteMessageFile) are declared: every hosted C or C++ program. */
+#  define TESSREL_WIRE_STDIO 1
+#endif
 
 #include "tessrel.h"
 
@@ -567,6 +576,7 @@ typedef struct DmiWireTextFault {
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrint(uint32_t type, const void *record, char *buffer,
                                                      size_t capacity, size_t *length);
 
+#if defined(TESSREL_WIRE_STDIO)
 /**
  * DmiWirePrintFile - the text form of a tree written to a FILE.
  * @param type    a DMI_WIRE_... number.
@@ -576,6 +586,7 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrint(uint32_t type, const void *
  *         when fwrite wrote less than it was given (what it wrote stays).
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrintFile(uint32_t type, const void *record, FILE *file);
+#endif
 
 /**
  * DmiWireParse - a new tree from its text form.
@@ -640,6 +651,7 @@ typedef DmiStatus (TESSREL_CALL *DmiWireWriteFn)(void *context, const void *byte
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWrite(uint32_t type, const void *record, DmiWireWriteFn write,
                                                      void *context);
 
+#if defined(TESSREL_WIRE_STDIO)
 /**
  * DmiWireWriteFile - DmiWireWrite to a file.
  * @param type    a DMI_WIRE_... number.
@@ -651,6 +663,7 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWrite(uint32_t type, const void *
  *         than it was given.
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteFile(uint32_t type, const void *record, FILE *file);
+#endif
 
 /* ---------------------------------------------------------------- messages */
 /* A message is the XDR struct DmiWireMessage of tessrel.x: a 16-byte header
@@ -692,6 +705,7 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireEncodeMessage(uint32_t type, cons
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteMessage(uint32_t type, const void *record, DmiWireWriteFn write,
                                                             void *context);
 
+#if defined(TESSREL_WIRE_STDIO)
 /**
  * DmiWireWriteMessageFile - DmiWireWriteMessage to a file.
  * @param type    a DMI_WIRE_... number, written into the header.
@@ -700,6 +714,7 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteMessage(uint32_t type, const
  * @return as DmiWireWriteMessage; DmiWireErrOutput when the file refuses a write.
  */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireWriteMessageFile(uint32_t type, const void *record, FILE *file);
+#endif
 
 /**
  * DmiWirePeekMessage - the type and size of the message that begins a
