@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The suite on other processors, as a distribution builds the library for
+# them: aarch64 (weak memory), s390x (big-endian) and armhf (32-bit, 64-bit
+# numbers 8-aligned). Each is built once (clang for the target, Debian's
+# cross libraries: cmake/toolchain-linux-cross.cmake) and its suite run
+# under qemu-user; the slow and litmus tests on aarch64 alone, where the
+# pool's fence meets weak memory. Then the wire files cross the three and
+# x86-64 byte for byte.
+#
+# Tests that start a program of the build as a child (label exec) need the
+# kernel to hand a foreign program to qemu (binfmt_misc): registered here
+# when it is not yet, as root. Without it they are left out, said in one line.
+set -euo pipefail
+export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
+root="$PWD/build/foreign"
+jobs="${JOBS:-$(nproc)}"
+common=(-DCMAKE_BUILD_TYPE=Release -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF)
+# name, triple, qemu's name for the processor
+targets=("aarch64 aarch64-linux-gnu aarch64" "s390x s390x-linux-gnu s390x" "armhf arm-linux-gnueabihf arm")
+full=aarch64  # the one target that runs the slow and litmus labels too
+
+[ -f .ci/lib/binfmt.sh ] && . .ci/lib/binfmt.sh
+if ! declare -F binfmt_register >/dev/null; then
+  # binfmt_register NAME INTERPRETER MAGIC MASK: the kernel runs INTERPRETER
+  # for a program that starts with MAGIC under MASK. Debian's -binfmt-P
+  # interpreters want flag P (argv[0] kept), F opens them once, here.
+  binfmt_register() {
+    local dir=/proc/sys/fs/binfmt_misc
+    [ -e "$dir/register" ] || mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null || return 1
+    [ -e "$dir/$1" ] || echo ":$1:M::$3:$4:$2:PF" >"$dir/register" 2>/dev/null
+  }
+fi
+
+took() { echo "=== $1: $(($(date +%s) - $2)) s"; }
+
+x86_64="$root/x86_64/tests/wire/wire_xtarget"
+wire=("x86_64=$x86_64")
+start=$(date +%s)
+cmake -S . -B "$root/x86_64" "${common[@]}" >/dev/null
+cmake --build "$root/x86_64" -j"$jobs" --target wire_xtarget >/dev/null
+took "x86-64 wire_xtarget build" "$start"
+
+for spec in "${targets[@]}"; do
+  read -r name triple qemu <<<"$spec"
+  build="$root/$name"
+  start=$(date +%s)
+  cmake -S . -B "$build" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-cross.cmake" \
+    -DTESSREL_CROSS_TRIPLE="$triple" >/dev/null
+  cmake --build "$build" -j"$jobs" >/dev/null
+  took "$name build" "$start"
+
+  # A child finds the target's C library as the emulator does.
+  export QEMU_LD_PREFIX=/usr/$triple
+  probe="$build/tests/cxx/cxx_values_test"
+  runs() { "$probe" --gtest_list_tests >/dev/null 2>&1; }
+  if ! runs && [ -f "/usr/share/binfmts/qemu-$qemu" ]; then
+    binfmt_register "qemu-$qemu" "/usr/libexec/qemu-binfmt/$qemu-binfmt-P" \
+      "$(sed -n 's/^magic //p' "/usr/share/binfmts/qemu-$qemu")" \
+      "$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$qemu")" || true
+  fi
+  leave_out=(slow litmus)
+  [ "$name" = "$full" ] && leave_out=()
+  if ! runs; then
+    echo "$name: no binfmt_misc for its programs (not root, or no qemu-user-static): tests labelled exec not run"
+    leave_out+=(exec)
+  fi
+  start=$(date +%s)
+  exclude=()
+  ((${#leave_out[@]})) && exclude=(-LE "$(IFS='|'; echo "${leave_out[*]}")")
+  echo "=== $name ($triple) suite under qemu-$qemu${exclude:+, without labels ${exclude[1]}}"
+  # The summary here, the whole output when a test failed.
+  if ctest --test-dir "$build" -j"$jobs" --output-on-failure --no-tests=error "${exclude[@]}" >"$build/ctest.log" 2>&1; then
+    sed -n '/tests passed/,$p' "$build/ctest.log"
+  else
+    cat "$build/ctest.log"
+    exit 1
+  fi
+  took "$name tests" "$start"
+  unset QEMU_LD_PREFIX
+  wire+=("$name=env QEMU_LD_PREFIX=/usr/$triple qemu-$qemu $build/tests/wire/wire_xtarget")
+done
+
+. .ci/lib/wire-cross.sh
+wire_cross "$root/wire" "${wire[@]}"
