@@ -170,11 +170,14 @@ TEST(PoolLock, TheFastPathFollowsTheThreadThatUsesThePoolAlone) {
     EXPECT_EQ(lock.owner.load(), maker) << "the maker, alone again, did not get the pool back";
     EXPECT_EQ(lock.revocations, 2u);
 
-    // Two threads in turns, one hold each: nobody keeps the pool.
+    // Two threads in turns, one hold each: nobody keeps the pool. A waiter
+    // yields: with fewer free cores than threads (a loaded or emulated
+    // machine), a spinning one would hold the core its turn needs for the
+    // rest of its time slice, at each of the 40000 turns.
     std::atomic<int> turn{0};
     auto alternate = [&](int me) {
         for (int i = 0; i < 20000; ++i) {
-            while (turn.load(std::memory_order_acquire) != me) cpuRelax();
+            while (turn.load(std::memory_order_acquire) != me) std::this_thread::yield();
             { PoolGuard guard(lock); }
             turn.store(1 - me, std::memory_order_release);
         }
