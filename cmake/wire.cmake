@@ -10,7 +10,7 @@
 #                                  (native builds; wire/tessrel.x is its
 #                                  output, committed, and a test compares)
 #   tessrel-wire                   the command (tools/tessrel-wire)
-tessrel_companion(tessrel_wire SOURCES src/wire/codec.cpp
+tessrel_companion(tessrel_wire SOURCES src/wire/codec.cpp src/wire/text.cpp
                   DESCRIPTION "the XDR wire form of tessrel's records"
                   PC_DESCRIPTION "The XDR wire form of tessrel record trees: encode and decode for every record type")
 

@@ -21,7 +21,9 @@
 // as "text" when it is printable ASCII and one terminating zero byte (what
 // DmiNewString makes), as u"text" when it is that in 16-bit characters, and
 // otherwise as bytes[size] and its bytes in hex. The library itself writes
-// nothing anywhere; printing happens here, in the caller's stream.
+// nothing anywhere; printing happens here, in the caller's stream. The
+// printer is tessrel_text.hpp's, which tessrel_wire's C printer
+// (DmiWirePrint) shares, and that library's parser reads the form back.
 //
 // C++17, header-only; needs tessrel.hpp and the standard streams.
 /**
@@ -52,6 +54,7 @@
 
 #include "tessrel.hpp"
 #include "tessrel_fields.hpp"
+#include "tessrel_text.hpp"
 
 namespace tessrel {
 namespace detail {
@@ -71,28 +74,6 @@ inline ValueShape shapeOf(uint32_t type) noexcept {
     case DMI_TYPE_DATE: return ValueShape::date;
     default: return ValueShape::none;
     }
-}
-
-// Each type code's constant in tessrel.h and its short name in print().
-struct TypeNames {
-    const char *constant;
-    const char *print;
-};
-inline const TypeNames *typeNames(uint32_t type) noexcept {
-    static const TypeNames names[] = {
-        {"DMI_TYPE_NONE", "none"},           {"DMI_TYPE_COUNTER", "counter"},
-        {"DMI_TYPE_COUNTER64", "counter64"}, {"DMI_TYPE_GAUGE", "gauge"},
-        {"DMI_TYPE_RESERVED4", "reserved4"}, {"DMI_TYPE_INTEGER", "integer"},
-        {"DMI_TYPE_INTEGER64", "integer64"}, {"DMI_TYPE_OCTETSTRING", "octetString"},
-        {"DMI_TYPE_STRING", "string"},       {"DMI_TYPE_RESERVED9", "reserved9"},
-        {"DMI_TYPE_RESERVED10", "reserved10"}, {"DMI_TYPE_DATE", "date"},
-    };
-    static_assert(sizeof names / sizeof names[0] == DMI_TYPE_DATE + 1, "a name for every type code");
-    return type < sizeof names / sizeof names[0] ? &names[type] : nullptr;
-}
-inline const char *typeName(uint32_t type) noexcept {
-    const TypeNames *n = typeNames(type);
-    return n ? n->print : nullptr;
 }
 
 // The text form of a string, a timestamp and a typed value's number, as
@@ -259,143 +240,26 @@ std::string describeDifference(const T *a, const T *b) {
 
 namespace detail {
 
-inline bool printable(unsigned char c) noexcept { return c >= 0x20 && c < 0x7F; }
-
-inline void quoted(std::ostream &os, const char *prefix, const unsigned char *chars, std::size_t n,
-                   std::size_t stride) {
-    os << prefix << '"';
-    for (std::size_t i = 0; i < n; i += stride) {
-        const char c = static_cast<char>(chars[i]);
-        if (c == '"' || c == '\\') os << '\\';
-        os << c;
-    }
-    os << '"';
-}
-
-inline void hex(std::ostream &os, const unsigned char *bytes, std::size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    os << "bytes[" << n << ']';
-    for (std::size_t i = 0; i < n; ++i) os << ' ' << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
-}
-
-// "text", u"text" or bytes[n] in hex.
-inline void printBytes(std::ostream &os, const unsigned char *b, std::size_t n) {
-    bool text = n >= 1 && b[n - 1] == 0;
-    for (std::size_t i = 0; text && i + 1 < n; ++i) text = printable(b[i]);
-    if (text) return quoted(os, "", b, n - 1, 1);
-    bool wide = n >= 2 && n % 2 == 0 && b[n - 2] == 0 && b[n - 1] == 0;
-    for (std::size_t i = 0; wide && i + 2 < n; i += 2) wide = printable(b[i]) && b[i + 1] == 0;
-    if (wide) return quoted(os, "u", b, n - 2, 2);
-    hex(os, b, n);
-}
-
+// The text form (tessrel_text.hpp) written to a stream.
+struct StreamSink {
+    std::ostream &os;
+    void put(const char *chars, std::size_t n) { os.write(chars, static_cast<std::streamsize>(n)); }
+};
 class Printer {
 public:
-    explicit Printer(std::ostream &os) noexcept : os_(os) {}
-
+    explicit Printer(std::ostream &os) noexcept : sink_{os}, text_(sink_) {}
     template <class T>
     void ptr(const T *p) {
-        if (!p) {
-            os_ << "null";
-            return;
-        }
-        value(*p);
+        text_.ptr(p);
     }
-
-    void value(const DmiString &s) {
-        if (s.size && !s.body) {
-            os_ << "bytes[" << s.size << "] null";
-            return;
-        }
-        printBytes(os_, reinterpret_cast<const unsigned char *>(s.body), s.size);
-    }
-    void value(const DmiTimestamp &ts) {
-        auto *b = reinterpret_cast<const unsigned char *>(ts.text);
-        std::size_t n = sizeof ts.text;
-        while (n && b[n - 1] == 0) --n;  // the zero padding after a shorter text
-        bool text = true;
-        for (std::size_t i = 0; text && i < n; ++i) text = printable(b[i]);
-        if (text)
-            quoted(os_, "", b, n, 1);
-        else
-            hex(os_, b, sizeof ts.text);
-    }
-    void value(const DmiDataUnion &u) {
-        const char *name = typeName(u.type);
-        if (name)
-            os_ << name;
-        else
-            os_ << "type " << u.type;
-        switch (u.type) {
-        case DMI_TYPE_COUNTER: os_ << ' ' << u.value.counter; break;
-        case DMI_TYPE_GAUGE: os_ << ' ' << u.value.gauge; break;
-        case DMI_TYPE_INTEGER: os_ << ' ' << u.value.integer; break;
-        case DMI_TYPE_COUNTER64: os_ << ' ' << u.value.counter64; break;
-        case DMI_TYPE_INTEGER64: os_ << ' ' << u.value.integer64; break;
-        case DMI_TYPE_OCTETSTRING:
-        case DMI_TYPE_STRING:
-            os_ << ' ';
-            ptr(u.value.string);
-            break;
-        case DMI_TYPE_DATE:
-            os_ << ' ';
-            ptr(u.value.date);
-            break;
-        default: break;
-        }
-    }
-
     template <class T>
     void value(const T &v) {
-        if constexpr (std::is_pointer_v<T>) {
-            ptr(v);
-        } else if constexpr (std::is_arithmetic_v<T>) {
-            os_ << +v;
-        } else if constexpr (isList<T>) {
-            os_ << Record<T>::name << " [" << v.count << ']';
-            if (!v.list) {
-                os_ << " no array";
-                return;
-            }
-            if (v.count == 0) {
-                os_ << " {}";
-                return;
-            }
-            open();
-            for (uint32_t i = 0; i < v.count; ++i) {
-                line() << '[' << i << "]: ";
-                value(v.list[i]);
-            }
-            close();
-        } else {
-            static_assert(hasFields<T>, "tessrel::print prints record trees of tessrel.h");
-            os_ << Record<T>::name;
-            open();
-            forEachField(v, [&](const auto &field, const char *name) {
-                line() << name << ": ";
-                value(field);
-            });
-            close();
-        }
+        text_.value(v);
     }
 
 private:
-    void open() {
-        os_ << " {";
-        ++depth_;
-    }
-    void close() {
-        --depth_;
-        line() << '}';
-    }
-    std::ostream &line() {
-        os_ << '\n';
-        for (int i = 0; i < depth_; ++i) os_ << "  ";
-        return os_;
-    }
-
-    std::ostream &os_;
-    int depth_ = 0;
+    StreamSink sink_;
+    TextPrinter<StreamSink> text_;
 };
 
 inline std::string shown(const DmiString &s) {

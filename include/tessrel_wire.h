@@ -50,14 +50,23 @@
  *   the library's own). A tree decoded from a form encodes back to exactly
  *   the bytes consumed.
  *
- * Statuses of this library are 0x7D01-0x7D07, outside the ranges of the
- * library's own (0x0000-0x0807) and of tessrel_check (0x7C01-0x7C07);
- * DmiWireStatusText names each.
+ * The text form - DmiWirePrint, DmiWireParse:
+ *   the tree tools' text form (tessrel_tree.hpp's tessrel::print, the same
+ *   printer) of a tree of any type, into a buffer or a FILE, and a parser
+ *   that builds the tree back from it through any descriptor, with the
+ *   decoder's guarantees (nothing left on failure) and the line and column
+ *   of what it found wrong.
+ *
+ * Statuses of this library are 0x7D01-0x7D07 and 0x7D20-0x7D22, outside the
+ * ranges of the library's own (0x0000-0x0807) and of tessrel_check
+ * (0x7C01-0x7C07); DmiWireStatusText names each.
  *
  * Functions use tessrel.h's calling convention (TESSREL_CALL).
  */
 #ifndef TESSREL_WIRE_H
 #define TESSREL_WIRE_H
+
+#include <stdio.h>
 
 #include "tessrel.h"
 
@@ -99,6 +108,13 @@ extern "C" {
 #define DmiWireErrNullList  UINT32_C(0x7D06)
 /** Encoding: a string whose size is not 0 has a null body. */
 #define DmiWireErrNullBody  UINT32_C(0x7D07)
+/** A type number that is no record type (DMI_WIRE_TYPE_COUNT or above). */
+#define DmiWireErrNoType    UINT32_C(0x7D20)
+/** Parsing: the text is not the text form of the record (DmiWireTextFault
+ * says where, and what was expected there). */
+#define DmiWireErrSyntax    UINT32_C(0x7D21)
+/** Printing: the FILE refused a write. */
+#define DmiWireErrWrite     UINT32_C(0x7D22)
 
 /**
  * DmiWireStatusText - a short English text for a status, this library's
@@ -118,6 +134,9 @@ static inline const char *DmiWireStatusText(DmiStatus status) {
     case DmiWireErrRange: return "a number too large for its field";
     case DmiWireErrNullList: return "a list with elements but no array";
     case DmiWireErrNullBody: return "a string with a size but no body";
+    case DmiWireErrNoType: return "a type number that is no record type";
+    case DmiWireErrSyntax: return "the text is not the record's text form";
+    case DmiWireErrWrite: return "writing the text failed";
     default: return DmiStatusText(status);
     }
 }
@@ -449,6 +468,103 @@ TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiEncodeNodeAddress(const DmiNodeAddres
 /** DmiDecodeNodeAddress - a new DmiNodeAddress from its XDR form. */
 TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiDecodeNodeAddress(DmiNodeAddress **result, const void *bytes, size_t length,
                                                        size_t *used, DmiMemDsc *dsc);
+
+/* ---------------------------------------------------------- the text form */
+/* The text form is the tree tools' (tessrel::to_string of tessrel_tree.hpp,
+ * the same printer): the record's name and its fields in order, one a line,
+ * each "name: value", nested records and lists between braces, indented by
+ * two spaces a level, and a newline after the last line. A number is in
+ * decimal; a string is "text" (printable ASCII and one terminating zero
+ * byte, with \" and \\ for " and \), u"text" (the same in 16-bit
+ * characters) or bytes[size] and its bytes in hex; a timestamp is "text"
+ * (up to its zero padding) or bytes[28]; a typed value is its type's short
+ * name (counter, integer64, string, date...) and its value, or "type N" for
+ * a code without a name; an absent part is null; a list is
+ * "DmiName [count] {", its elements "[i]: value", "}" ("{}" when empty).
+ * A tree without a form prints too: a list's missing array as "no array",
+ * a string's missing body as "bytes[size] null".
+ *
+ * DmiWirePrint writes the text and a terminating zero into the buffer and
+ * their byte count into *length; with a null buffer, or a capacity below
+ * it, only the count, reporting DmiWireErrNoRoom, as the encoders do.
+ * Printing allocates nothing and may run on any thread.
+ *
+ * DmiWireParse reads that text back, as strictly as it is printed: every
+ * field, in order, by name, with the indices of the elements and as many
+ * as the count says; any spacing and line breaks between the parts; a
+ * number in decimal within its field's range; hex digits in either case;
+ * bytes[n] for any string. A number that its field cannot hold (a count
+ * above 2^31 - 1 included) is DmiWireErrRange, a text that ends before the
+ * record does DmiWireErrTruncated, a tree without a form (no array for a
+ * count above 0, a string's null body) DmiWireErrNullList or
+ * DmiWireErrNullBody, anything else DmiWireErrSyntax. A list's
+ * "[0] no array" reads as "[0] {}", as its XDR form does. The tree is made
+ * through the descriptor (null: the default, read once at the start) with
+ * the library's own constructors (a string's body with DmiAlloc); a count
+ * or a byte count is checked against the text that is left before its
+ * block is made. On any
+ * failure *result is null and nothing it made stays allocated. A tree read
+ * from a text prints back as that text when the text is what the printer
+ * wrote. */
+
+/** Where parsing found the text wrong, for messages: "3:7: DmiRowData.keyList: expected null". */
+typedef struct DmiWireTextFault {
+    size_t line;          /**< the line, from 1 */
+    size_t column;        /**< the byte in that line, from 1 */
+    size_t offset;        /**< the byte offset in the text, from 0 */
+    const char *record;   /**< the record type being read ("DmiGroupInfo"); static storage */
+    const char *field;    /**< its field ("keyList"; "list" of a list's elements); null outside a field */
+    const char *expected; /**< what should have been there: a field's or a record's name ("compId"), a
+                               mark in quotes, or words ("a number"); null where the text is well formed
+                               (a number out of range, a failed allocation); static storage */
+} DmiWireTextFault;
+
+/**
+ * DmiWirePrint - the text form of a tree into a buffer, zero-terminated.
+ * @param type      a DMI_WIRE_... number.
+ * @param record    a record of that type; must not be null.
+ * @param buffer    where the text goes; null asks for its size.
+ * @param capacity  the bytes at `buffer`.
+ * @param length    receives the size of the text and its terminating zero;
+ *                  must not be null.
+ * @return DmiErrNone, DmiWireErrNoRoom, or DmiWireErrNoType (with *length 0).
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrint(uint32_t type, const void *record, char *buffer,
+                                                     size_t capacity, size_t *length);
+
+/**
+ * DmiWirePrintFile - the text form of a tree written to a FILE.
+ * @param type    a DMI_WIRE_... number.
+ * @param record  a record of that type; must not be null.
+ * @param file    an open FILE, written through fwrite; must not be null.
+ * @return DmiErrNone, DmiWireErrNoType (nothing written), or DmiWireErrWrite
+ *         when fwrite wrote less than it was given (what it wrote stays).
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWirePrintFile(uint32_t type, const void *record, FILE *file);
+
+/**
+ * DmiWireParse - a new tree from its text form.
+ * @param type    a DMI_WIRE_... number.
+ * @param result  receives the new tree, or null on failure; must not be null.
+ * @param text    the text, not necessarily zero-terminated; may be null when
+ *                `length` is 0.
+ * @param length  the bytes at `text`; none past it is read.
+ * @param used    optional; receives the bytes read (the record and the
+ *                spacing after it), text after them left unread, or on
+ *                failure the offset of the fault. Null: the record must be
+ *                all of the text, and anything after it is DmiWireErrSyntax.
+ * @param dsc     descriptor of every block; null: the process default.
+ * @param fault   optional; on failure receives where, in which field, and
+ *                what was expected; on success is left as it was.
+ * @return DmiErrNone, DmiWireErrSyntax, DmiWireErrTruncated, DmiWireErrRange,
+ *         DmiWireErrNullList, DmiWireErrNullBody, DmiWireErrNoType, or the
+ *         descriptor's status.
+ * @par Owner
+ *   the caller, who releases the tree with DmiFree<T> (or DmiWireFree)
+ *   through the same descriptor.
+ */
+TESSREL_WIRE_API DmiStatus TESSREL_CALL DmiWireParse(uint32_t type, void **result, const char *text, size_t length,
+                                                     size_t *used, DmiMemDsc *dsc, DmiWireTextFault *fault);
 
 #ifdef __cplusplus
 } /* extern "C" */

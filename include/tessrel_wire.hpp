@@ -7,8 +7,11 @@
 //                                      bytes a pointer and length, a vector
 //                                      or (C++20) a span
 //   tessrel::Wire<T>                   the C pair of type T, for generic code
+//   tessrel::parse<T>(text, where)     a tree from its text form (what
+//                                      tessrel::to_string prints), as decode
 //
-// C++17, header-only; needs tessrel_wire.h, tessrel.hpp and <vector>.
+// C++17, header-only; needs tessrel_wire.h, tessrel.hpp, <string_view> and
+// <vector>.
 /**
  * @file tessrel_wire.hpp
  * Sending a tree and reading it back:
@@ -25,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 #if __cplusplus >= 202002L && defined(__has_include)
 #  if __has_include(<span>)
@@ -165,6 +169,19 @@ Result<T> decode(std::span<const std::uint8_t> bytes, DscRef where = {}, std::si
     return decode<T>(bytes.data(), bytes.size(), where, used);
 }
 #endif
+
+/// A new tree from its text form (DmiWireParse), made through `where` (an
+/// owner, a descriptor or a handle, as for make); `fault` (optional)
+/// receives where the text was found wrong, and `used` (optional) the bytes
+/// read. On failure the handle is empty and nothing it made is left.
+template <class T>
+Result<T> parse(std::string_view text, DscRef where = {}, DmiWireTextFault *fault = nullptr,
+                std::size_t *used = nullptr) noexcept {
+    if (!where.dsc()) return detail::failed<T>(detail::kNoDescriptor);
+    void *tree = nullptr;
+    const DmiStatus status = DmiWireParse(Wire<T>::number, &tree, text.data(), text.size(), used, where.dsc(), fault);
+    return detail::made(static_cast<T *>(tree), status, where);
+}
 
 }  // namespace tessrel
 

@@ -9,12 +9,12 @@
 set -euo pipefail
 build=build/fuzz
 total=${1:-180}
-targets=(tree pool mix wire)
+targets=(tree pool mix wire text)
 seconds=$((total / ${#targets[@]}))
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTESSREL_FUZZ=ON -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target fuzz_tree fuzz_pool fuzz_mix fuzz_wire
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target fuzz_tree fuzz_pool fuzz_mix fuzz_wire fuzz_text
 declare -A pids
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target"

@@ -6,7 +6,7 @@
 # own name (tessrel-<version>-win64/), and hold the DLLs, both kinds of
 # import library, the .def, the headers, the CMake package and the docs;
 # then an MSVC-ABI program (tests/msvc) is linked against it and run under
-# Wine, 64-bit and 32-bit.
+# Wine, 64-bit and, where 32-bit Windows code runs (TESSREL_CI_WINE32), 32-bit.
 set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root=$PWD
@@ -42,11 +42,14 @@ for arch in win64 win32; do
   [ "$imports" = "$exports" ] || { echo "tessrel_wire.lib: $imports import members for $exports exports"; exit 1; }
 
   if [ $arch = win32 ]; then export WINEARCH=win32; else unset WINEARCH; fi
-  wine_prefix "$work/wineprefix"
   # The loader of the program's width: through Debian's wine script a killed
   # 64-bit program reports 0.
-  WINE=wine
-  [ $arch = win64 ] && WINE=$(command -v /usr/lib/wine/wine64 wine64 | head -n 1)
+  if [ $arch = win64 ] || [ "${TESSREL_CI_WINE32:-yes}" = yes ]; then
+    wine_prefix "$work/wineprefix"
+    WINE=$WINE_LOADER
+  else
+    WINE=none
+  fi
   export WINE
   status=0
   timeout 120 tests/msvc/run.sh "$sdk" $arch "$work/msvc" || status=$?
@@ -60,7 +63,11 @@ for arch in win64 win32; do
           -DTESSREL_MSVC_TARGET=$target -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$sdk" \
           -DTESSREL_LAYOUT_DIR="$work/msvc" -DTESSREL_KERNEL32="/usr/$mingw/lib/libkernel32.a" >"$work/cmake.log" 2>&1 \
       && cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 \
-      && WINEPATH="$sdk/bin" timeout 120 "$WINE" "$work/cmake/abi.exe" || { cat "$work/cmake.log"; status=1; }
+      && { [ "$WINE" = none ] || WINEPATH="$sdk/bin" timeout 120 "$WINE" "$work/cmake/abi.exe"; } \
+      || { cat "$work/cmake.log"; status=1; }
+  fi
+  if [ "$WINE" = none ]; then
+    echo "MSVC-ABI program for $arch linked, not run: this machine runs no 32-bit Windows code"
   fi
   wineserver -k >/dev/null 2>&1 || true
   ((status == 0)) || { echo "the MSVC-ABI program failed against $zip"; exit 1; }

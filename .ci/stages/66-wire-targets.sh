@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The wire form across targets: one tree of every record type, encoded by
-# x86-64 Linux, i686 Linux, the x86 DLL under 32-bit Wine and the x86-64 DLL
-# under 64-bit Wine, each decoded by the others to an equal tree that
-# encodes back to the same bytes (tests/wire/xtarget.cpp). Each target builds only the program and the
-# libraries it links, in folders of its own.
+# each target that runs on this machine (x86-64 Linux, i686 Linux, the
+# x86-64 DLL under 64-bit Wine, the x86 DLL where 32-bit Wine runs), each
+# decoded by the others to an equal tree that encodes back to the same bytes
+# (tests/wire/xtarget.cpp). Each target builds only the program and the
+# libraries it links, in folders of its own. (The other processors' files
+# cross in their own stage.)
 set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root="$PWD/build/wire-targets"
@@ -15,37 +17,47 @@ build() {  # build <name> [cmake options...]
   cmake -S . -B "$root/$name" "${common[@]}" "$@" >/dev/null
   cmake --build "$root/$name" -j"$jobs" --target wire_xtarget >/dev/null
 }
+# The Linux targets that run here: <name> <command prefix>.
+linux=(x86_64)
+declare -A runner=([x86_64]="")
 build x86_64
 build i686 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i686.cmake"
-build win32 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw32.cmake"
-build win64 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake"
-x86_64="$root/x86_64/tests/wire/wire_xtarget"
-i686="$root/i686/tests/wire/wire_xtarget"
+case "${TESSREL_CI_I386:-native}" in
+  native|emulated) linux+=(i686); runner[i686]="" ;;
+  direct) linux+=(i686); runner[i686]="qemu-i386" ;;
+  *) echo "i686 wire files not crossed: this machine runs no i386 Linux programs" ;;
+esac
+windows=(win64)
+if [ "${TESSREL_CI_WINE32:-yes}" = yes ]; then windows+=(win32); else
+  echo "x86 DLL wire files not crossed: this machine runs no 32-bit Windows code"; fi
+for win in "${windows[@]}"; do
+  toolchain=mingw64; [ $win = win32 ] && toolchain=mingw32
+  build $win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$toolchain.cmake"
+done
 
 data="$root/data"
 rm -rf "$data"
-mkdir -p "$data/x86_64" "$data/i686" "$data/win32" "$data/win64"
-"$x86_64" write "$data/x86_64"
-"$i686" write "$data/i686"
-"$x86_64" read "$data/i686"
-"$i686" read "$data/x86_64"
+xtarget() {  # xtarget <linux target> write|read <dir>
+  local name=$1; shift
+  ${runner[$name]} "$root/$name/tests/wire/wire_xtarget" "$@"
+}
+for name in "${linux[@]}"; do mkdir -p "$data/$name"; xtarget "$name" write "$data/$name"; done
+for name in "${linux[@]}"; do
+  for other in "${linux[@]}"; do [ "$other" = "$name" ] || xtarget "$name" read "$data/$other"; done
+done
 
 # Each DLL under Wine of its width, one prefix (and server) at a time.
 . .ci/lib/wine.sh
-for win in win32 win64; do
-  if [ $win = win32 ]; then
-    export WINEARCH=win32 loader=wine
-  else
-    unset WINEARCH
-    loader=$(command -v /usr/lib/wine/wine64 wine64 | head -n 1)
-  fi
+for win in "${windows[@]}"; do
+  if [ $win = win32 ]; then export WINEARCH=win32; else unset WINEARCH; fi
   wine_prefix "$root/$win/wineprefix"
   exe="$root/$win/bin/wire_xtarget.exe"
-  "$loader" "$exe" write "$(winepath -w "$data/$win")"
-  "$x86_64" read "$data/$win"
-  "$i686" read "$data/$win"
-  "$loader" "$exe" read "$(winepath -w "$data/x86_64")"
-  "$loader" "$exe" read "$(winepath -w "$data/i686")"
+  mkdir -p "$data/$win"
+  "$WINE_LOADER" "$exe" write "$("$WINE_LOADER" winepath -w "$data/$win")"
+  for name in "${linux[@]}"; do
+    xtarget "$name" read "$data/$win"
+    "$WINE_LOADER" "$exe" read "$("$WINE_LOADER" winepath -w "$data/$name")"
+  done
   wineserver -k >/dev/null 2>&1 || true
 done
-echo "wire form: x86-64 and i686 Linux, the x86 and x86-64 DLLs, each read by the others"
+echo "wire form: ${linux[*]} Linux and the ${windows[*]} DLLs, each read by the others"

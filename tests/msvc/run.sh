@@ -6,7 +6,8 @@
 # clang for *-pc-windows-msvc, freestanding (clang's own stdint.h/stddef.h,
 # no MSVC runtime); lld-link against the archive's tessrel.lib and mingw's
 # libkernel32.a (x86: /safeseh:no, mingw's import objects carry no SEH
-# table). WINEPREFIX and a running wineserver are the caller's.
+# table). WINEPREFIX and a running wineserver are the caller's; WINE is the
+# loader of the program's width, or "none" to build and not run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sdk=$1 arch=$2 work=$3
@@ -40,4 +41,4 @@ for dll in tessrel.dll tessrel_wire.dll; do
     || { echo "abi.exe does not import $dll"; exit 1; }
   cp "$sdk/bin/$dll" "$work/"
 done
-"${WINE:-wine}" "$work/abi.exe"
+[ "${WINE:-wine}" = none ] || "${WINE:-wine}" "$work/abi.exe"

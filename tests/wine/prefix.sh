@@ -8,6 +8,9 @@
 # find it ready instead of racing to create one (and one of them failing
 # with the server's "chdir to .../server-...: No such file or directory"),
 # and so that no test pays seconds for a server and prefix of its own.
+# Every program goes through LOADER, the loader of the prefix's width:
+# Debian's wineboot and wine scripts take the 32-bit one, which does not
+# start where the machine runs no 32-bit code.
 # Every Wine process here has its output on /dev/null: a server that holds
 # ctest's output pipe keeps ctest waiting for it for ever.
 # It also names no debugger for unhandled exceptions: a crashing test ends
@@ -21,7 +24,7 @@ start)
   mkdir -p "$prefix"
   # Already running (a second fixture run, or the caller's own): kept.
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  wineboot --init </dev/null >/dev/null 2>&1
+  "$loader" wineboot --init </dev/null >/dev/null 2>&1
   "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /t REG_SZ /d tessrel-no-debugger.exe /f </dev/null >/dev/null 2>&1
   [ -d "$prefix/drive_c" ] || { echo "no Wine prefix made in $prefix"; exit 1; }
