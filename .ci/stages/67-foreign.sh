@@ -6,64 +6,57 @@
 # cross libraries: cmake/toolchain-linux-cross.cmake) and its suite run
 # under qemu-user; the slow and litmus tests on aarch64 alone, where the
 # pool's fence meets weak memory. Then the wire files cross the three and
-# x86-64 byte for byte.
+# x86-64 byte for byte (.ci/lib/wire-cross.sh).
 #
 # Tests that start a program of the build as a child (label exec) need the
 # kernel to hand a foreign program to qemu (binfmt_misc): registered here
-# when it is not yet, as root. Without it they are left out, said in one line.
+# when it is not yet, as root, and removed at the end. Without it they are
+# left out, said in one line.
+#
+# Optimised as a distribution builds, with the library's debug checks on
+# (no NDEBUG); timeouts tripled for the emulator.
 set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root="$PWD/build/foreign"
 jobs="${JOBS:-$(nproc)}"
-common=(-DCMAKE_BUILD_TYPE=Release -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF)
+common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE=-O2 -DCMAKE_CXX_FLAGS_RELEASE=-O2
+        -DTESSREL_WERROR=ON -DTESSREL_EXAMPLES=OFF -DTESSREL_BENCHMARKS=OFF)
 # name, triple, qemu's name for the processor
 targets=("aarch64 aarch64-linux-gnu aarch64" "s390x s390x-linux-gnu s390x" "armhf arm-linux-gnueabihf arm")
 full=aarch64  # the one target that runs the slow and litmus labels too
 
-[ -f .ci/lib/binfmt.sh ] && . .ci/lib/binfmt.sh
-if ! declare -F binfmt_register >/dev/null; then
-  # binfmt_register NAME INTERPRETER MAGIC MASK: the kernel runs INTERPRETER
-  # for a program that starts with MAGIC under MASK. Debian's -binfmt-P
-  # interpreters want flag P (argv[0] kept), F opens them once, here.
-  binfmt_register() {
-    local dir=/proc/sys/fs/binfmt_misc
-    [ -e "$dir/register" ] || mount -t binfmt_misc binfmt_misc "$dir" 2>/dev/null || return 1
-    [ -e "$dir/$1" ] || echo ":$1:M::$3:$4:$2:PF" >"$dir/register" 2>/dev/null
-  }
-fi
+. .ci/lib/binfmt.sh
+registered=()
+trap 'for q in "${registered[@]}"; do binfmt_unregister "$q"; done' EXIT
 
 took() { echo "=== $1: $(($(date +%s) - $2)) s"; }
 
-x86_64="$root/x86_64/tests/wire/wire_xtarget"
-wire=("x86_64=$x86_64")
 start=$(date +%s)
 cmake -S . -B "$root/x86_64" "${common[@]}" >/dev/null
 cmake --build "$root/x86_64" -j"$jobs" --target wire_xtarget >/dev/null
 took "x86-64 wire_xtarget build" "$start"
+wire=("x86_64=$root/x86_64/tests/wire/wire_xtarget")
 
 for spec in "${targets[@]}"; do
   read -r name triple qemu <<<"$spec"
   build="$root/$name"
   start=$(date +%s)
-  cmake -S . -B "$build" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-cross.cmake" \
-    -DTESSREL_CROSS_TRIPLE="$triple" >/dev/null
+  cmake -S . -B "$build" "${common[@]}" -DTESSREL_TEST_TIMEOUT_SCALE=3 \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-cross.cmake" -DTESSREL_CROSS_TRIPLE="$triple" >/dev/null
   cmake --build "$build" -j"$jobs" >/dev/null
   took "$name build" "$start"
 
   # A child finds the target's C library as the emulator does.
   export QEMU_LD_PREFIX=/usr/$triple
-  probe="$build/tests/cxx/cxx_values_test"
-  runs() { "$probe" --gtest_list_tests >/dev/null 2>&1; }
-  if ! runs && [ -f "/usr/share/binfmts/qemu-$qemu" ]; then
-    binfmt_register "qemu-$qemu" "/usr/libexec/qemu-binfmt/$qemu-binfmt-P" \
-      "$(sed -n 's/^magic //p' "/usr/share/binfmts/qemu-$qemu")" \
-      "$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$qemu")" || true
-  fi
+  runs() { "$build/tests/cxx/cxx_values_test" --gtest_list_tests >/dev/null 2>&1; }
   leave_out=(slow litmus)
   [ "$name" = "$full" ] && leave_out=()
   if ! runs; then
-    echo "$name: no binfmt_misc for its programs (not root, or no qemu-user-static): tests labelled exec not run"
-    leave_out+=(exec)
+    if why=$(binfmt_register "$qemu"); then registered+=("$qemu"); fi
+    if ! runs; then
+      echo "$name: tests labelled exec not run: ${why:-its programs do not start through binfmt_misc}"
+      leave_out+=(exec)
+    fi
   fi
   start=$(date +%s)
   exclude=()
