@@ -13,8 +13,10 @@
 # when it is not yet, as root, and removed at the end. Without it they are
 # left out, said in one line.
 #
-# Optimised as a distribution builds, with the library's debug checks on
-# (no NDEBUG); timeouts tripled for the emulator.
+# The libraries optimised as a distribution builds them, with their debug
+# checks on (no NDEBUG); the test programs unoptimised (TESSREL_TEST_OPTIONS:
+# half the build, and their run under qemu takes no longer; the litmus test
+# keeps its own -O2); timeouts tripled for the emulator.
 set -euo pipefail
 export TESSREL_WERROR="${TESSREL_WERROR:-ON}"
 root="$PWD/build/foreign"
@@ -41,7 +43,7 @@ for spec in "${targets[@]}"; do
   read -r name triple qemu <<<"$spec"
   build="$root/$name"
   start=$(date +%s)
-  cmake -S . -B "$build" "${common[@]}" -DTESSREL_TEST_TIMEOUT_SCALE=3 \
+  cmake -S . -B "$build" "${common[@]}" -DTESSREL_TEST_OPTIONS=-O0 -DTESSREL_TEST_TIMEOUT_SCALE=3 \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-cross.cmake" -DTESSREL_CROSS_TRIPLE="$triple" >/dev/null
   cmake --build "$build" -j"$jobs" >/dev/null
   took "$name build" "$start"
