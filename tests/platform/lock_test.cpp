@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -171,15 +173,24 @@ TEST(PoolLock, TheFastPathFollowsTheThreadThatUsesThePoolAlone) {
     EXPECT_EQ(lock.revocations, 2u);
 
     // Two threads in turns, one hold each: nobody keeps the pool. A waiter
-    // yields: with fewer free cores than threads (a loaded or emulated
-    // machine), a spinning one would hold the core its turn needs for the
-    // rest of its time slice, at each of the 40000 turns.
-    std::atomic<int> turn{0};
+    // sleeps until its turn: one that spun or yielded would keep or give
+    // away the core its turn needs for a time slice, at each of the 40000
+    // turns, wherever threads outnumber free cores (a loaded machine: minutes).
+    std::mutex m;
+    std::condition_variable turned;
+    int turn = 0;
     auto alternate = [&](int me) {
         for (int i = 0; i < 20000; ++i) {
-            while (turn.load(std::memory_order_acquire) != me) std::this_thread::yield();
+            {
+                std::unique_lock<std::mutex> hold(m);
+                turned.wait(hold, [&] { return turn == me; });
+            }
             { PoolGuard guard(lock); }
-            turn.store(1 - me, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> hold(m);
+                turn = 1 - me;
+            }
+            turned.notify_one();
         }
     };
     std::thread a(alternate, 0), b(alternate, 1);
