@@ -64,6 +64,10 @@ for spec in "${targets[@]}"; do
   exclude=()
   ((${#leave_out[@]})) && exclude=(-LE "$(IFS='|'; echo "${leave_out[*]}")")
   echo "=== $name ($triple) suite under qemu-$qemu${exclude:+, without labels ${exclude[1]}}"
+  # The fence-less build's litmus test must see pools tangle; under qemu the
+  # guest's memory order is the host's, and it saw none in some runs.
+  [ "$name" = "$full" ] && echo "$name: platform_fence_nofence_test not run: the emulator's memory order is the host's"
+  exclude+=(-E '^platform_fence_nofence_test$')
   # The summary here, the whole output when a test failed.
   if ctest --test-dir "$build" -j"$jobs" --output-on-failure --no-tests=error "${exclude[@]}" >"$build/ctest.log" 2>&1; then
     sed -n '/tests passed/,$p' "$build/ctest.log"
