@@ -217,8 +217,11 @@ def family(name):
 # report. Every other type has a page of its own.
 TYPE_HOME = {"DmiAllocFn": "DmiMemDsc", "DmiFreeFn": "DmiMemDsc", "DmiErrorFn": "DmiMemDsc",
              "DmiOctetString": "DmiString", "DmiCheckReportFn": "DmiCheckReport"}
-# The layout table's data models, as their targets are known.
-MODELS = ["x86-64 Linux", "x86-64 Windows", "i686 Linux", "x86 Windows"]
+# The layout table's data models (the columns of src/types/layout.cpp), as
+# their targets are known: a heading of two lines each. 64-bit Linux is one
+# column for every LP64 target the CI builds.
+MODELS = [("64-bit", "Linux"), ("64-bit", "Windows"), ("i686", "Linux"), ("x86", "Windows"), ("armhf", "Linux")]
+LP64_TARGETS = "x86-64, aarch64 and s390x"
 CODE = re.compile(r"#define (Dmi\w*Err\w+)\s+UINT32_C\((0x[0-9A-Fa-f]+)\)[ \t]*(?:/\*\*<(.*?)\*/)?")
 # A header's named numbers (DMI_WIRE_ROW_DATA, DMI_WIRE_MAGIC): each a
 # 3const page, listed on the header's overview page.
@@ -321,12 +324,13 @@ def layouts(source):
         text = f.read().replace("Dmi##L,", "L,")  # the list macro's rows
     pair = r"\s*\((\d+), (\d+)\)"
     rows = {}
-    for m in re.finditer(r"TESSREL_AT\((\w+), (\w+)," + ",".join([pair] * 4) + r"\)", text):
+    n = len(MODELS)
+    for m in re.finditer(r"TESSREL_AT\((\w+), (\w+)," + ",".join([pair] * n) + r"\)", text):
         rows.setdefault(m.group(1), ([], None))[0].append(
-            (m.group(2), [(int(m.group(3 + 2 * i)), int(m.group(4 + 2 * i))) for i in range(4)]))
-    for m in re.finditer(r"TESSREL_RECORD\((\w+)," + ",".join([pair] * 4) + r"\)", text):
+            (m.group(2), [(int(m.group(3 + 2 * i)), int(m.group(4 + 2 * i))) for i in range(n)]))
+    for m in re.finditer(r"TESSREL_RECORD\((\w+)," + ",".join([pair] * n) + r"\)", text):
         fields = rows.get(m.group(1), ([], None))[0]
-        rows[m.group(1)] = (fields, [(int(m.group(2 + 2 * i)), int(m.group(3 + 2 * i))) for i in range(4)])
+        rows[m.group(1)] = (fields, [(int(m.group(2 + 2 * i)), int(m.group(3 + 2 * i))) for i in range(n)])
     for name in list_types(source, text):
         rows["Dmi" + name] = rows["L"]  # the rows of the list macro's definition
     return rows
@@ -348,21 +352,24 @@ def layout_section(rows):
     fields, record = rows
     width = max([len(f) for f, _ in fields] + [len("(record)")]) + 2
     cell = lambda a, b: "%d (%d)" % (a, b)
+    column = max(len(word) for m in MODELS for word in m) + 2
     lines = [".SH LAYOUT",
              "Offset (and width) of each field, then size (and alignment) of the record, in bytes, "
-             "on each target; the library's own build asserts every number.",
-             ".PP", ".nf",
-             "".ljust(width) + "".join(m.ljust(16) for m in MODELS).rstrip()]
+             "on each target; the library's own build asserts every number. The 64-bit Linux column holds "
+             "for %s alike." % LP64_TARGETS,
+             ".PP", ".nf"]
+    for i in range(2):
+        lines.append("".ljust(width) + "".join(m[i].ljust(column) for m in MODELS).rstrip())
     for f, places in fields + [("(record)", record)]:
-        lines.append(f.ljust(width) + "".join(cell(*p).ljust(16) for p in places).rstrip())
+        lines.append(f.ljust(width) + "".join(cell(*p).ljust(column) for p in places).rstrip())
     lines.append(".fi")
     if any(places[2] != places[3] for _, places in fields + [("", record)]):
-        lines += [".PP", "i686 Linux differs from x86 Windows: a 64-bit number inside a record is 4-aligned "
-                  "there (the i386 System V rule), 8-aligned on every other target. A program and the "
-                  "library built for one target always agree; the bytes of a record are not the same "
-                  "on another."]
+        lines += [".PP", "i686 Linux differs from the other 32-bit targets: a 64-bit number inside a record "
+                  "is 4-aligned there (the i386 System V rule), 8-aligned on every other target. A program "
+                  "and the library built for one target always agree; the bytes of a record are not the "
+                  "same on another."]
     elif any(len(set(places)) > 1 for _, places in fields):
-        lines += [".PP", "The two 32-bit targets lay it out alike, as do the two 64-bit ones: the record "
+        lines += [".PP", "The 32-bit targets lay it out alike, as do the 64-bit ones: the record "
                   "holds no 64-bit number, and only the pointers' width differs."]
     else:
         lines += [".PP", "The same on every target."]

@@ -174,11 +174,11 @@ typedef void (TESSREL_CALL *DmiErrorFn)(DmiStatus status);
  *   block. A caller's allocate must return every block aligned to at least
  *   alignof(DmiDataUnion), the strictest alignment of any record: that of a
  *   64-bit number or a pointer as a struct member, 8 bytes on the 64-bit
- *   targets (LP64, LLP64) and on 32-bit Windows, 4 on 32-bit x86 Linux.
- *   DmiAlloc adds nothing to what allocate gives. The library's own
- *   allocations give at least as much:
+ *   targets (LP64, LLP64), on 32-bit Windows and on 32-bit Arm, 4 on 32-bit
+ *   x86 Linux. DmiAlloc adds nothing to what allocate gives. The library's
+ *   own allocations give at least as much:
  *   - DmiSysAlloc (the system descriptor): malloc's alignment, at least
- *     alignof(max_align_t): 16 bytes (8 on 32-bit Windows).
+ *     alignof(max_align_t): 16 bytes (8 on 32-bit Windows and 32-bit Arm).
  *   - DmiPoolAlloc (pool descriptors): a heap block after a header of two
  *     pointers padded to alignof(max_align_t), so malloc's alignment too.
  */

@@ -5,8 +5,10 @@
 // was when the new value cannot be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "support/recording.h"
@@ -29,16 +31,27 @@ struct Case {
 };
 
 std::string bytesOf(const DmiString *s) { return s ? std::string(s->body, s->size) : "<null>"; }
+// A 16-bit text's bytes as a string holds them: in the machine's byte order.
+template <size_t N>
+std::string unitBytes(const uint16_t (&units)[N]) {
+    return std::string(reinterpret_cast<const char *>(units), sizeof units);
+}
 
 // One table for both layers: each C helper and its C++ overload.
 std::vector<Case> cases() {
     using tessrel::setValue;
+    // A number of `width` bytes is the first `width` bytes of the area in
+    // the target's byte order (every member starts at the union's start);
+    // the bytes after it are zero: nothing left behind the number.
     auto number = [](uint32_t type, uint64_t bits, size_t width) {
         return [=](const DmiDataUnion &u) {
-            uint64_t v = 0;
-            std::memcpy(&v, u.value.bytes, sizeof v);
-            const uint64_t mask = width == 8 ? ~uint64_t{0} : 0xFFFFFFFFu;
-            return u.type == type && v == (bits & mask);  // and nothing left behind the number
+            uint64_t v64 = 0;
+            uint32_t v32 = 0;
+            std::memcpy(&v64, u.value.bytes, sizeof v64);
+            std::memcpy(&v32, u.value.bytes, sizeof v32);
+            const bool rest = std::all_of(u.value.bytes + width, std::end(u.value.bytes),
+                                          [](unsigned char b) { return b == 0; });
+            return u.type == type && rest && (width == 8 ? v64 == bits : v32 == uint32_t(bits));
         };
     };
     auto string = [](uint32_t type, std::string bytes) {
@@ -66,7 +79,7 @@ std::vector<Case> cases() {
         {"C string", [](DmiDataUnion &u, DmiMemDsc *d) { return DmiSetValueString(&u, "sda", d); },
          DMI_TYPE_STRING, string(DMI_TYPE_STRING, std::string("sda", 4)), 2},
         {"C unicode", [](DmiDataUnion &u, DmiMemDsc *d) { return DmiSetValueUnicodeString(&u, kWide, d); },
-         DMI_TYPE_STRING, string(DMI_TYPE_STRING, std::string("w\0i\0\0\0", 6)), 2},
+         DMI_TYPE_STRING, string(DMI_TYPE_STRING, unitBytes(kWide)), 2},
         {"C octets", [](DmiDataUnion &u, DmiMemDsc *d) { return DmiSetValueOctetString(&u, 3, kOctets, d); },
          DMI_TYPE_OCTETSTRING, string(DMI_TYPE_OCTETSTRING, std::string("\xff\0\7", 3)), 2},
         {"C date", [](DmiDataUnion &u, DmiMemDsc *d) { return DmiSetValueDate(&u, "20261223", d); },
@@ -91,7 +104,7 @@ std::vector<Case> cases() {
          [](DmiDataUnion &u, DmiMemDsc *d) { return setValue(u, std::string_view("a\0b", 3), d); },
          DMI_TYPE_STRING, string(DMI_TYPE_STRING, std::string("a\0b\0", 4)), 2},
         {"C++ u16string_view", [](DmiDataUnion &u, DmiMemDsc *d) { return setValue(u, std::u16string_view(u"w"), d); },
-         DMI_TYPE_STRING, string(DMI_TYPE_STRING, std::string("w\0\0\0", 4)), 2},
+         DMI_TYPE_STRING, string(DMI_TYPE_STRING, unitBytes({u'w', 0})), 2},
         {"C++ OctetString",
          [](DmiDataUnion &u, DmiMemDsc *d) { return setValue(u, tessrel::OctetString{3, kOctets}, d); },
          DMI_TYPE_OCTETSTRING, string(DMI_TYPE_OCTETSTRING, std::string("\xff\0\7", 3)), 2},

@@ -20,9 +20,9 @@ using tessrel::test::blocksOf;
 using tessrel::test::TreeBuilder;
 
 // The documented figures of each target the library is built for: a 64-bit
-// number in a record is 4-aligned on 32-bit x86 Linux, and 32-bit Windows'
-// malloc aligns to 8.
-#if defined(_WIN32) && !defined(_WIN64)
+// number in a record is 4-aligned on 32-bit x86 Linux, and the malloc of
+// 32-bit Windows and of 32-bit Arm Linux aligns to 8.
+#if (defined(_WIN32) && !defined(_WIN64)) || defined(__arm__)
 constexpr std::size_t kRecordAlign = 8;
 constexpr std::size_t kSysAlign = 8;
 #elif defined(__i386__)

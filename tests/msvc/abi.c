@@ -54,24 +54,24 @@ static void expect(const char *what, unsigned long got, unsigned long documented
 }
 
 /* The table's rows give (offset, width) or (size, alignment) for LP64,
- * LLP64, ILP32-Linux and ILP32-Win; this program checks the Windows column
- * of its target. */
+ * LLP64, ILP32-Linux, ILP32-Win and ILP32-EABI; this program checks the
+ * Windows column of its target. */
 #define FIRST_(a, b) a
 #define SECOND_(a, b) b
 #define FIRST(pair) FIRST_ pair
 #define SECOND(pair) SECOND_ pair
 #ifdef _WIN64
-#  define COLUMN(lp64, llp64, ilp32l, ilp32w) llp64
+#  define COLUMN(lp64, llp64, ilp32l, ilp32w, ilp32e) llp64
 #else
-#  define COLUMN(lp64, llp64, ilp32l, ilp32w) ilp32w
+#  define COLUMN(lp64, llp64, ilp32l, ilp32w, ilp32e) ilp32w
 #endif
-#define TESSREL_AT(T, f, lp64, llp64, ilp32l, ilp32w)                                              \
-    (expect(#T "." #f " offset", offsetof(T, f), FIRST(COLUMN(lp64, llp64, ilp32l, ilp32w))),     \
-     expect(#T "." #f " size", sizeof(((T *)0)->f), SECOND(COLUMN(lp64, llp64, ilp32l, ilp32w))), \
+#define TESSREL_AT(T, f, lp64, llp64, ilp32l, ilp32w, ilp32e)                                              \
+    (expect(#T "." #f " offset", offsetof(T, f), FIRST(COLUMN(lp64, llp64, ilp32l, ilp32w, ilp32e))),     \
+     expect(#T "." #f " size", sizeof(((T *)0)->f), SECOND(COLUMN(lp64, llp64, ilp32l, ilp32w, ilp32e))), \
      ++fields)
-#define TESSREL_RECORD(T, lp64, llp64, ilp32l, ilp32w)                                  \
-    (expect("sizeof " #T, sizeof(T), FIRST(COLUMN(lp64, llp64, ilp32l, ilp32w))),       \
-     expect("alignof " #T, _Alignof(T), SECOND(COLUMN(lp64, llp64, ilp32l, ilp32w))), \
+#define TESSREL_RECORD(T, lp64, llp64, ilp32l, ilp32w, ilp32e)                                  \
+    (expect("sizeof " #T, sizeof(T), FIRST(COLUMN(lp64, llp64, ilp32l, ilp32w, ilp32e))),       \
+     expect("alignof " #T, _Alignof(T), SECOND(COLUMN(lp64, llp64, ilp32l, ilp32w, ilp32e))), \
      ++records)
 
 static void checkLayout(void) {

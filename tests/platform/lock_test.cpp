@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -277,13 +279,25 @@ TEST(PoolLock, TheFastPathFollowsTheThreadThatUsesThePoolAlone) {
     EXPECT_EQ(lock.owner.load(), maker) << "the maker, alone again, did not get the pool back";
     EXPECT_EQ(lock.revocations, 2u);
 
-    // Two threads in turns, one hold each: nobody keeps the pool.
-    std::atomic<int> turn{0};
+    // Two threads in turns, one hold each: nobody keeps the pool. A waiter
+    // sleeps until its turn: one that spun or yielded would keep or give
+    // away the core its turn needs for a time slice, at each of the 40000
+    // turns, wherever threads outnumber free cores (a loaded machine: minutes).
+    std::mutex m;
+    std::condition_variable turned;
+    int turn = 0;
     auto alternate = [&](int me) {
         for (int i = 0; i < 20000; ++i) {
-            while (turn.load(std::memory_order_acquire) != me) cpuRelax();
+            {
+                std::unique_lock<std::mutex> hold(m);
+                turned.wait(hold, [&] { return turn == me; });
+            }
             { PoolGuard guard(lock); }
-            turn.store(1 - me, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> hold(m);
+                turn = 1 - me;
+            }
+            turned.notify_one();
         }
     };
     std::thread a(alternate, 0), b(alternate, 1);

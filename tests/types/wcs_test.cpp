@@ -162,7 +162,7 @@ class HugeText {
 public:
     static constexpr size_t kTailSize = 64 << 10;  // a Windows allocation granule
 
-    explicit HugeText(unsigned log2Length) : bytes_(uint64_t{2} << log2Length), copies_(bytes_ / kBlock) { map(); }
+    explicit HugeText(unsigned log2Length) : bytes_(uint64_t{2} << log2Length) { map(); }
     ~HugeText() { unmap(); }
     HugeText(const HugeText &) = delete;
     HugeText &operator=(const HugeText &) = delete;
@@ -176,10 +176,10 @@ private:
     static constexpr size_t kBlock = 16 << 20;
 
     const uint64_t bytes_;  // before the tail
-    const size_t copies_;
     uint16_t *base_ = nullptr;
     const char *failure_ = nullptr;
 
+    size_t copies() const { return size_t(bytes_ / kBlock); }  // of the block, before the tail
     void fillTail() {
         std::fill_n(tail(), kTailSize / 2, kGuard16);
         tail()[0] = 'A';
@@ -219,7 +219,7 @@ private:
         }
         base_ = static_cast<uint16_t *>(range);
         auto *at = static_cast<char *>(range);
-        for (size_t i = 0; i < copies_; ++i, at += kBlock)
+        for (size_t i = 0; i < copies(); ++i, at += kBlock)
             if (mmap(at, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, 0) == MAP_FAILED) {
                 failure_ = "cannot map the memory file in place";
                 return;
@@ -268,9 +268,9 @@ private:
             VirtualFree(range, 0, MEM_RELEASE);
             base_ = static_cast<uint16_t *>(range);
             auto *at = static_cast<char *>(range);
-            for (views_ = 0; views_ < copies_; ++views_, at += kBlock)
+            for (views_ = 0; views_ < copies(); ++views_, at += kBlock)
                 if (!MapViewOfFileEx(mapping_, FILE_MAP_WRITE, 0, 0, kBlock, at)) break;
-            if (views_ == copies_ && VirtualAlloc(at, kTailSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+            if (views_ == copies() && VirtualAlloc(at, kTailSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
                 tailMapped_ = true;
             else
                 unmapViews();

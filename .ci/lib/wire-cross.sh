@@ -1,0 +1,39 @@
+# SPDX-License-Identifier: MIT
+# The wire form across targets (tests/wire/xtarget.cpp), for the stages to
+# source:
+#   wire_cross DIR NAME=COMMAND...
+# Each COMMAND (a wire_xtarget, with its emulator in front: split on spaces)
+# writes its files to DIR/NAME; each then reads every other target's files
+# (an equal tree, encoded back to the same bytes); and every target's files
+# are those of the first NAME, byte for byte, with none missing or extra.
+wire_cross() {
+  local data=$1 spec name other file
+  shift
+  local -a names=()
+  local -A command=()
+  for spec in "$@"; do
+    name=${spec%%=*}
+    names+=("$name")
+    command[$name]=${spec#*=}
+  done
+  rm -rf "$data"
+  for name in "${names[@]}"; do
+    mkdir -p "$data/$name"
+    ${command[$name]} write "$data/$name" >/dev/null
+  done
+  for name in "${names[@]}"; do
+    for other in "${names[@]}"; do
+      [ "$other" = "$name" ] || ${command[$name]} read "$data/$other" >/dev/null
+    done
+  done
+  local first=${names[0]}
+  for name in "${names[@]:1}"; do
+    diff <(cd "$data/$first" && ls) <(cd "$data/$name" && ls) >/dev/null \
+      || { echo "wire form: $name wrote other files than $first"; return 1; }
+    for file in "$data/$first"/*; do
+      cmp -s "$file" "$data/$name/${file##*/}" \
+        || { echo "wire form: ${file##*/} of $name differs from $first's"; return 1; }
+    done
+  done
+  echo "wire form: ${names[*]}: each read the others' files, all alike byte for byte ($(ls "$data/$first" | wc -l) files each)"
+}
