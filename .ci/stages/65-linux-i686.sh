@@ -24,7 +24,12 @@ if [ "$mode" = none ]; then
   echo "i686 suite not run: this machine runs no i386 Linux programs, natively or emulated"; exit 0
 fi
 [ "$mode" = native ] || echo "i686 suite under qemu-i386 ($mode): this machine runs no 32-bit x86 code natively"
-ctest --preset linux-i686 -j"${JOBS:-$(nproc)}"
+exclude=()
+if [ "$mode" = direct ]; then
+  exclude=(-LE exec)
+  echo "i686 tests labelled exec not run: without binfmt_misc the programs they start do not run"
+fi
+ctest --preset linux-i686 -j"${JOBS:-$(nproc)}" "${exclude[@]}"
 bash .ci/lib/hangcheck.sh "$build"
 # valgrind for x86 is itself an i386 program: under the emulator it does
 # not start.
