@@ -190,6 +190,7 @@ inline void holdEnds(PoolLock &) noexcept {}
 enum class Seam {
     kOwnerWindow,  // ownerEnter: `owner` read as this thread, `busy` not yet set
     kOwnerBusy,    // ownerWait: the owner's `busy` seen set, before waiting
+    kForkCopy,     // fork(): every owner waited for, the copy not yet made
 };
 #if defined(TESSREL_TESTING)
 using SeamFn = void (*)(Seam, PoolLock &);

@@ -85,9 +85,14 @@ void giveBackInParent(PoolLock &l) noexcept {
 // outright; nobody sleeps on them here. An owner that has no thread in the
 // child keeps its lock, harmlessly: no thread of the child matches it but
 // one that the child's C library gives its thread control block later, and
-// then that thread is the one owner.
+// then that thread is the one owner. And no hold is under way in the child,
+// so `busy` is cleared: an owner that read itself as the owner before fork
+// set it aside stores `busy` and then finds the revocation and withdraws,
+// and that store may land after fork's wait and before the copy, where
+// nobody would withdraw it (a child's first hold then waits for ever).
 void giveBackInChild(PoolLock &l) noexcept {
     l.owner.store(l.setAside, std::memory_order_relaxed);
+    l.busy.store(0, std::memory_order_relaxed);
     l.word.word.store(0, std::memory_order_relaxed);
 }
 
@@ -102,6 +107,7 @@ void forkPrepare() {
     for (Shard &s : g_shards) eachTracked(s, [&](PoolLock &l) { owned |= takeForFork(l); });
     if (owned) fenceOrAbort();
     for (Shard &s : g_shards) eachTracked(s, ownerWait);
+    for (Shard &s : g_shards) eachTracked(s, [](PoolLock &l) { seam(Seam::kForkCopy, l); });
     sleepForkPrepare();
 }
 void forkParent() {

@@ -224,6 +224,50 @@ TEST(Fork, WaitsForTheHoldOfAnOwnerThatItFindsInside) {
     EXPECT_EQ(r, 0) << "the child was copied while an owner was inside its hold";
 }
 
+// An owner that read itself as the owner just before fork() set it aside
+// stores `busy`, finds the revocation and withdraws; its store can land
+// after fork's wait and before the copy (the seam puts it there), and the
+// parent's owner then clears it, but nobody does in the child: there the
+// first hold of that lock would wait for ever.
+struct BusyAtCopy {
+    PoolLock lock;
+    ForkLink link;
+};
+BusyAtCopy *g_busy = nullptr;
+
+void busyAtCopy(Seam at, PoolLock &lock) {
+    if (at == Seam::kForkCopy && g_busy && &lock == &g_busy->lock) lock.busy.store(1);
+}
+
+TEST(Fork, AChildFindsNoHoldUnderWay) {
+    BusyAtCopy b;
+    // The owner another thread (ended since): the child's hold revokes it,
+    // and so waits for its `busy`.
+    std::thread([&] { poolLockInit(b.lock, true); }).join();
+    if (!b.lock.owner.load()) GTEST_SKIP() << "no process-wide fence here: pools have no owner";
+    forkTrack(b.link, b.lock);
+    g_busy = &b;
+    g_seam.store(busyAtCopy);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        { PoolGuard guard(b.lock); }
+        const unsigned char r = b.lock.busy.load() == 0 ? 0 : 1;
+        if (write(result[1], &r, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    g_seam.store(nullptr);
+    g_busy = nullptr;
+    b.lock.busy.store(0);  // the parent's owner withdraws
+    const int r = tessrel::test::awaitChild(child, result[0], kChildTimeout);
+    close(result[0]);
+    close(result[1]);
+    forkUntrack(b.link);
+    EXPECT_EQ(r, 0) << "the child found a hold under way (-1: its first hold waited for ever)";
+}
+
 // The barrier's registration belongs to the process's memory map, which a
 // child copies: a child's revocation fences without registering again.
 TEST(Fork, AChildKeepsTheBarriersRegistration) {
