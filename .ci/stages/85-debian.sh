@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Debian packages (build/deb): packaging/deb.sh builds them, with the
-# test suite; lintian finds no error and no warning; the .symbols file of
+# The Debian packages (build/deb): packaging/deb.sh builds them, without
+# the test suite (nocheck: the same compiler's optimised suite runs, with
+# more of its labels, in 15-release, and a package builder runs it as
+# debian/rules says); lintian finds no error and no warning; the .symbols file of
 # libtessrel1 names exactly the export table. Then the packages are unpacked
 # into a temporary root (dpkg -x: nothing is installed on this machine), and
 # the debian/tests programs are built against that root and run.
@@ -9,8 +11,8 @@ set -euo pipefail
 root=$PWD
 out=build/deb
 rm -rf "$out"
-DEB_JOBS=${DEB_JOBS:-${JOBS:-$(nproc)}} packaging/deb.sh "$out" >"$root/build/deb.log" 2>&1 || { tail -n 80 build/deb.log; exit 1; }
-grep -E '^[0-9]+% tests passed' build/deb.log
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_JOBS=${DEB_JOBS:-${JOBS:-$(nproc)}} \
+  packaging/deb.sh "$out" >"$root/build/deb.log" 2>&1 || { tail -n 80 build/deb.log; exit 1; }
 
 # Errors and warnings fail; info and pedantic tags are shown (the ones kept
 # are listed in packaging/README.md).
