@@ -33,7 +33,9 @@ trap 'rm -rf "$stripped"; cmake -B "$build" -DTESSREL_TEST_TIMEOUT_SCALE="${scal
 # and arena blocks to: valgrind's default is 8 on 32-bit x86 (the i686 build
 # of 65-linux-i686.sh) and already 16 on x86-64.
 opts="--error-exitcode=1 --fair-sched=yes --alignment=16 --leak-check=full --errors-for-leak-kinds=definite,indirect"
-opts+=" --show-leak-kinds=definite,indirect --track-origins=yes --num-callers=40 --child-silent-after-fork=yes"
+# No --track-origins: it finds nothing more, and slows every test;
+# add it by hand to see where a reported uninitialised value came from.
+opts+=" --show-leak-kinds=definite,indirect --num-callers=40 --child-silent-after-fork=yes"
 opts+=" $supp"
 # Tests labelled "compiler" run a compiler over the headers and documents,
 # not the library: valgrind has nothing of ours to check there. Those
