@@ -7,14 +7,14 @@
 # (an equal tree, encoded back to the same bytes); and every target's files
 # are those of the first NAME, byte for byte, with none missing or extra.
 wire_cross() {
-  local data=$1 spec name other file
+  local data=$1 entry name other file
   shift
   local -a names=()
   local -A command=()
-  for spec in "$@"; do
-    name=${spec%%=*}
+  for entry in "$@"; do
+    name=${entry%%=*}
     names+=("$name")
-    command[$name]=${spec#*=}
+    command[$name]=${entry#*=}
   done
   rm -rf "$data"
   for name in "${names[@]}"; do

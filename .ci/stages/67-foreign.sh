@@ -39,8 +39,8 @@ cmake --build "$root/x86_64" -j"$jobs" --target wire_xtarget >/dev/null
 took "x86-64 wire_xtarget build" "$start"
 wire=("x86_64=$root/x86_64/tests/wire/wire_xtarget")
 
-for spec in "${targets[@]}"; do
-  read -r name triple qemu <<<"$spec"
+for target in "${targets[@]}"; do
+  read -r name triple qemu <<<"$target"
   build="$root/$name"
   start=$(date +%s)
   cmake -S . -B "$build" "${common[@]}" -DTESSREL_TEST_OPTIONS=-O0 -DTESSREL_TEST_TIMEOUT_SCALE=3 \

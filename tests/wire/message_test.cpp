@@ -14,14 +14,7 @@
 namespace {
 
 using namespace tessrel::test;
-using Bytes = std::vector<uint8_t>;
 
-Bytes units(std::initializer_list<uint32_t> words) {
-    Bytes out;
-    for (uint32_t w : words)
-        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(w >> s));
-    return out;
-}
 Bytes operator+(Bytes a, const Bytes &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

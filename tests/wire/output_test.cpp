@@ -15,7 +15,6 @@
 namespace {
 
 using namespace tessrel::test;
-using Bytes = std::vector<uint8_t>;
 
 // Records what a streaming encoder hands over.
 struct Sink {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "support/trees.h"
@@ -82,5 +83,15 @@ struct Sample {
     Tree<T> tree;
     std::vector<uint8_t> bytes;
 };
+
+using Bytes = std::vector<uint8_t>;
+
+// 32-bit big-endian units, for writing inputs by hand.
+inline Bytes units(std::initializer_list<uint32_t> words) {
+    Bytes out;
+    for (uint32_t w : words)
+        for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(w >> s));
+    return out;
+}
 
 }  // namespace tessrel::test
