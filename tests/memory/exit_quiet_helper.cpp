@@ -10,7 +10,8 @@
 // alone makes slot tables, parking and reading back, while main calls exit().
 //
 // A library loaded after tessrel, and so finalised after it at exit (the
-// sleeper), holds the process while the parking thread still runs. Until the process is gone every slot
+// sleeper), holds the process while the parking thread still runs and
+// counts its rounds with it. Until the process is gone every slot
 // answers with what the thread parked: anything else ends the process with
 // status 3; under ASan a use of freed memory is a report.
 #include <dlfcn.h>
@@ -34,12 +35,17 @@ DmiMemDsc own = {};  // parked only, never called
 [[noreturn]] void park(void *lib) {
     auto set = reinterpret_cast<decltype(&DmiSetMemDsc)>(dlsym(lib, "DmiSetMemDsc"));
     auto get = reinterpret_cast<decltype(&DmiGetMemDsc)>(dlsym(lib, "DmiGetMemDsc"));
-    if (!set || !get) _exit(2);
+    // Loaded already (by exit_ctor_lib or the worker), RTLD_LOCAL.
+    void *sleeper = dlopen(TESSREL_SLEEPER, RTLD_NOW | RTLD_NOLOAD);
+    auto round = reinterpret_cast<void (*)()>(sleeper ? dlsym(sleeper, "exit_sleeper_round") : nullptr);
+    if (!set || !get || !round) _exit(2);
     for (uint32_t i = 0;; ++i) {
         const uint32_t slot = i % 16;
         DmiStatus st = DmiErrThreadStorage;
         if (set(&own, slot) != DmiErrNone || get(slot, &st) != &own || st != DmiErrNone) _exit(3);
-        if (slot == 15) rounds.fetch_add(1);
+        if (slot != 15) continue;
+        round();
+        rounds.fetch_add(1);
     }
 }
 

@@ -11,7 +11,7 @@
 
 extern "C" void *exit_dlopen_handle();
 extern "C" DmiMemDsc *exit_dlopen_parked();
-extern "C" int exit_sleeper_linked();  // finalised after tessrel: holds the process half a second
+extern "C" int exit_sleeper_linked();  // finalised after tessrel: holds the process open
 
 namespace {
 

@@ -2,7 +2,9 @@
 // exit() in a program whose first slot table was made before main, by the
 // constructor of a library it is linked with (exit_early_lib), while four
 // threads park and read back descriptors, and while a library finalised
-// after tessrel (exit_sleeper) holds the process for half a second. Until
+// after tessrel (exit_sleeper) holds the process open. Linked with the
+// sleeper that starts a thread, tessrel attaches in a process that has two
+// already: no slot call registers a second exit watch then. Until
 // the process is gone every slot answers with what its thread parked: a
 // thread that reads anything else ends the process with status 3, and
 // under ASan a use of anything the library freed is a report.

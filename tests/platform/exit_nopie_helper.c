@@ -19,9 +19,10 @@
 
 #define THREADS 4
 
-/* A library finalised after tessrel that holds the process for half a
- * second (exit_sleeper.cpp). */
+/* A library finalised after tessrel that holds the process open while the
+ * threads count rounds (exit_sleeper.cpp). */
 int exit_sleeper_linked(void);
+void exit_sleeper_round(void);
 
 /* Taken in code by the program, so that the executable's PLT entry becomes
  * the canonical address (a data initialiser would be a dynamic relocation). */
@@ -41,7 +42,9 @@ static void *work(void *arg) {
         if (tables && DmiSetMemDsc(mine, slot) != DmiErrNone) _exit(3);
         if (DmiGetMemDsc(slot, &st) != mine || st != DmiErrNone) _exit(3);
         if (pool && DmiPoolFree(DmiPoolAlloc(24, pool, NULL), pool) != DmiErrNone) _exit(4);
-        if (!counted && slot == 15) {
+        if (slot != 15) continue;
+        exit_sleeper_round();
+        if (!counted) {
             counted = 1;
             atomic_fetch_add(&started, 1);
         }

@@ -2,8 +2,10 @@
 // The threads of the helpers that call exit() while slot tables made before
 // main are in use (exit_early_helper, exit_dlopen_helper): each parks a
 // descriptor of its own in every slot in turn and reads it back, until the
-// process is gone. A slot that answers with anything else ends the process
-// with status 3. Programs of their own: no GoogleTest, no internals.
+// process is gone, and counts each round with the sleeper that holds the
+// process open (exit_sleeper.cpp). A slot that answers with anything else
+// ends the process with status 3. Programs of their own: no GoogleTest, no
+// internals.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include "tessrel.h"
+
+extern "C" void exit_sleeper_round();
 
 namespace tessrel::test::exit_threads {
 
@@ -32,7 +36,9 @@ template <class More>
         DmiStatus st = DmiErrNone;
         if (set(&own[n], slot) != DmiErrNone || get(slot, &st) != &own[n] || st != DmiErrNone) _exit(3);
         more();
-        if (!counted && slot == 15) {
+        if (slot != 15) continue;
+        exit_sleeper_round();
+        if (!counted) {
             counted = true;
             started.fetch_add(1);
         }

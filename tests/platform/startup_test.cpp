@@ -11,11 +11,7 @@
 #include <thread>
 
 #if defined(TESSREL_EXIT_HELPER)
-#  include <signal.h>
-#  include <spawn.h>
-#  include <sys/wait.h>
-#  include <unistd.h>
-extern char **environ;
+#  include "support/exit_runs.h"
 #endif
 
 #include "slot_helpers.h"
@@ -244,33 +240,6 @@ TEST_F(Startup, ProcessEndingLeavesEverythingInPlace) {
 
 #if defined(TESSREL_EXIT_HELPER)
 
-// Runs `helper` `runs` times, each in a process of its own that calls
-// exit(), with the run's number for its argument; every run must exit 0.
-void exitRuns(const char *helper, int runs, const char *extra = nullptr) {
-    constexpr auto kLimit = std::chrono::seconds(20);  // per run: a hang fails, it does not stall ctest
-    for (int run = 0; run < runs; ++run) {
-        SCOPED_TRACE(run);
-        std::string seed = std::to_string(run);
-        char *argv[] = {const_cast<char *>(helper), seed.data(), const_cast<char *>(extra), nullptr};
-        pid_t pid;
-        ASSERT_EQ(posix_spawn(&pid, helper, nullptr, nullptr, argv, environ), 0);
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + kLimit;
-        pid_t done;
-        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "exit() did not end the process";
-        }
-        ASSERT_EQ(done, pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
-    }
-}
-
 // exit() while threads park descriptors, use pools and end with tables, run
 // many times, each in a process of its own. Before process detach told an
 // ending process from an unload, its destructor freed the tables and the
@@ -283,13 +252,18 @@ TEST(Exit, WithThreadsInSlotAndPoolCalls) {
 
 // The same where the first slot table was made before main, by a library
 // linked at start-up, and a library finalised after tessrel holds the
-// process for half a second while threads still use their slots: every
+// process open while threads still use their slots: every
 // slot answers until the process is gone. The exit watch of a library that
 // came with the program is registered before the loader's finaliser and
 // runs after it; its destructor used to free every table under the
 // threads (a slot lost in every run, a use after free under ASan).
+//
+// Again with a thread already there when tessrel attaches, no slot call registers
+// a second watch, and what the loader says of the module is all there is.
 TEST(Exit, FirstTableBeforeMainAndALibraryFinalisedAfterTessrel) {
-    exitRuns(TESSREL_EXIT_EARLY_HELPER, kUnderTsan ? 10 : 50);
+    const int runs = kUnderTsan ? 10 : 50;
+    exitRuns(TESSREL_EXIT_EARLY_HELPER, runs);
+    exitRuns(TESSREL_EXIT_EARLY_THREADED_HELPER, runs);
 }
 
 // Two load orders whose exit used to free the slot tables under running
