@@ -4,7 +4,8 @@
 # each target that runs on this machine (x86-64 Linux, i686 Linux, the
 # x86-64 DLL under 64-bit Wine, the x86 DLL where 32-bit Wine runs), each
 # decoded by the others to an equal tree that encodes back to the same bytes
-# (tests/wire/xtarget.cpp). Each target builds only the program and the
+# (tests/wire/xtarget.cpp), and all of them alike byte for byte
+# (.ci/lib/wire-cross.sh). Each target builds only the program and the
 # libraries it links, in folders of its own. (The other processors' files
 # cross in their own stage.)
 set -euo pipefail
@@ -17,14 +18,14 @@ build() {  # build <name> [cmake options...]
   cmake -S . -B "$root/$name" "${common[@]}" "$@" >/dev/null
   cmake --build "$root/$name" -j"$jobs" --target wire_xtarget >/dev/null
 }
-# The Linux targets that run here: <name> <command prefix>.
-linux=(x86_64)
-declare -A runner=([x86_64]="")
+# The Linux targets that run here, each <name>=<command>.
 build x86_64
 build i686 -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i686.cmake"
+program=tests/wire/wire_xtarget
+linux=("x86_64=$root/x86_64/$program")
 case "${TESSREL_CI_I386:-native}" in
-  native|emulated) linux+=(i686); runner[i686]="" ;;
-  direct) linux+=(i686); runner[i686]="qemu-i386" ;;
+  native|emulated) linux+=("i686=$root/i686/$program") ;;
+  direct) linux+=("i686=qemu-i386 $root/i686/$program") ;;
   *) echo "i686 wire files not crossed: this machine runs no i386 Linux programs" ;;
 esac
 windows=(win64)
@@ -36,15 +37,8 @@ for win in "${windows[@]}"; do
 done
 
 data="$root/data"
-rm -rf "$data"
-xtarget() {  # xtarget <linux target> write|read <dir>
-  local name=$1; shift
-  ${runner[$name]} "$root/$name/tests/wire/wire_xtarget" "$@"
-}
-for name in "${linux[@]}"; do mkdir -p "$data/$name"; xtarget "$name" write "$data/$name"; done
-for name in "${linux[@]}"; do
-  for other in "${linux[@]}"; do [ "$other" = "$name" ] || xtarget "$name" read "$data/$other"; done
-done
+. .ci/lib/wire-cross.sh
+wire_cross "$data" "${linux[@]}"
 
 # Each DLL under Wine of its width, one prefix (and server) at a time.
 . .ci/lib/wine.sh
@@ -54,10 +48,11 @@ for win in "${windows[@]}"; do
   exe="$root/$win/bin/wire_xtarget.exe"
   mkdir -p "$data/$win"
   "$WINE_LOADER" "$exe" write "$("$WINE_LOADER" winepath -w "$data/$win")"
-  for name in "${linux[@]}"; do
-    xtarget "$name" read "$data/$win"
-    "$WINE_LOADER" "$exe" read "$("$WINE_LOADER" winepath -w "$data/$name")"
+  for entry in "${linux[@]}"; do
+    ${entry#*=} read "$data/$win" >/dev/null
+    "$WINE_LOADER" "$exe" read "$("$WINE_LOADER" winepath -w "$data/${entry%%=*}")" >/dev/null
   done
   wineserver -k >/dev/null 2>&1 || true
 done
-echo "wire form: ${linux[*]} Linux and the ${windows[*]} DLLs, each read by the others"
+wire_alike "$data" x86_64 "${windows[@]}"
+echo "wire form: ${linux[*]%%=*} Linux and the ${windows[*]} DLLs, each read by the others, all alike byte for byte"
