@@ -16,17 +16,10 @@ struct routine {
     size_t size;
 };
 
-/* In the order of the DMI_WIRE_... numbers. */
 #define MEET_TYPE(T) {(xdrproc_t)xdr_Xdr##T, sizeof(Xdr##T)},
-static const struct routine routines[] = {
-    MEET_TYPE(DmiTimestamp) MEET_TYPE(DmiString) MEET_TYPE(DmiOctetString) MEET_TYPE(DmiDataUnion)
-    MEET_TYPE(DmiEnumInfo) MEET_TYPE(DmiAttributeInfo) MEET_TYPE(DmiAttributeData) MEET_TYPE(DmiGroupInfo)
-    MEET_TYPE(DmiComponentInfo) MEET_TYPE(DmiFileDataInfo) MEET_TYPE(DmiClassNameInfo) MEET_TYPE(DmiRowRequest)
-    MEET_TYPE(DmiRowData) MEET_TYPE(DmiAttributeIds) MEET_TYPE(DmiAttributeValues) MEET_TYPE(DmiEnumList)
-    MEET_TYPE(DmiAttributeList) MEET_TYPE(DmiGroupList) MEET_TYPE(DmiComponentList) MEET_TYPE(DmiFileDataList)
-    MEET_TYPE(DmiClassNameList) MEET_TYPE(DmiStringList) MEET_TYPE(DmiFileTypeList) MEET_TYPE(DmiMultiRowRequest)
-    MEET_TYPE(DmiMultiRowData) MEET_TYPE(DmiNodeAddress)
-};
+static const struct routine routines[] = {WIRE_PEER_TYPES(MEET_TYPE)};
+_Static_assert(sizeof routines / sizeof routines[0] == DMI_WIRE_TYPE_COUNT, "a routine for every type number");
+
 int wire_peer_message(const void *in, unsigned length, unsigned *consumed, unsigned *type, void *out,
                       unsigned capacity, unsigned *written) {
     XdrDmiWireMessage got, sent;

@@ -13,17 +13,8 @@ struct routine {
     size_t size;
 };
 
-/* In the order of the DMI_WIRE_... numbers. */
 #define PEER_TYPE(T) {(xdrproc_t)xdr_##T, sizeof(T)},
-static const struct routine routines[] = {
-    PEER_TYPE(DmiTimestamp) PEER_TYPE(DmiString) PEER_TYPE(DmiOctetString) PEER_TYPE(DmiDataUnion)
-    PEER_TYPE(DmiEnumInfo) PEER_TYPE(DmiAttributeInfo) PEER_TYPE(DmiAttributeData) PEER_TYPE(DmiGroupInfo)
-    PEER_TYPE(DmiComponentInfo) PEER_TYPE(DmiFileDataInfo) PEER_TYPE(DmiClassNameInfo) PEER_TYPE(DmiRowRequest)
-    PEER_TYPE(DmiRowData) PEER_TYPE(DmiAttributeIds) PEER_TYPE(DmiAttributeValues) PEER_TYPE(DmiEnumList)
-    PEER_TYPE(DmiAttributeList) PEER_TYPE(DmiGroupList) PEER_TYPE(DmiComponentList) PEER_TYPE(DmiFileDataList)
-    PEER_TYPE(DmiClassNameList) PEER_TYPE(DmiStringList) PEER_TYPE(DmiFileTypeList) PEER_TYPE(DmiMultiRowRequest)
-    PEER_TYPE(DmiMultiRowData) PEER_TYPE(DmiNodeAddress)
-};
+static const struct routine routines[] = {WIRE_PEER_TYPES(PEER_TYPE)};
 
 int wire_peer_decode(unsigned type, const void *in, unsigned length, unsigned *consumed, void **value) {
     const struct routine *r = &routines[type];
