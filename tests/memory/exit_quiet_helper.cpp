@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tessrel.h"
+#include "../platform/exit_tsan.h"
 
 #if defined(TESSREL_EXIT_CTOR)
 extern "C" void *exit_ctor_handle();
@@ -55,8 +56,6 @@ void waitForRounds(int n) {
 }
 
 }  // namespace
-
-extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
 
 int main() {
 #if defined(TESSREL_EXIT_CTOR)

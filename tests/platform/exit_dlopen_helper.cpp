@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include "exit_threads.h"
+#include "exit_tsan.h"
 
 extern "C" void *exit_dlopen_handle();
 extern "C" DmiMemDsc *exit_dlopen_parked();
@@ -38,8 +39,6 @@ void work(int n) {
 }
 
 }  // namespace
-
-extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
 
 int main() {
     void *lib = exit_dlopen_handle();

@@ -9,13 +9,12 @@
 // thread that reads anything else ends the process with status 3, and
 // under ASan a use of anything the library freed is a report.
 #include "exit_threads.h"
+#include "exit_tsan.h"
 
 extern "C" DmiMemDsc *exit_early_parked();
 extern "C" int exit_sleeper_linked();
 
 using namespace tessrel::test::exit_threads;
-
-extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
 
 int main() {
     if (!exit_sleeper_linked() || DmiGetMemDsc(0, nullptr) != exit_early_parked()) return 2;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tessrel.h"
+#include "exit_tsan.h"
 
 namespace {
 
@@ -48,9 +49,6 @@ void churn() {
 }
 
 }  // namespace
-
-// The threads are left running on purpose: TSan is not to report them.
-extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
 
 int main(int argc, char **argv) {
     const uint32_t seed = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 0;

@@ -15,6 +15,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "exit_tsan.h"
 #include "tessrel.h"
 
 #define THREADS 4

@@ -246,7 +246,8 @@ TEST_F(Startup, ProcessEndingLeavesEverythingInPlace) {
 // slot pool under those threads: a use after free that ASan reports (and
 // that crashes now and then without it), in about one run in a hundred.
 TEST(Exit, WithThreadsInSlotAndPoolCalls) {
-    // TSan's exit takes about a second a process; ASan is the one to catch it.
+    // Fewer under TSan, whose processes start and end slowly; ASan is the one
+    // to catch it.
     exitRuns(TESSREL_EXIT_HELPER, kUnderTsan ? 10 : 200);
 }
 
