@@ -132,23 +132,9 @@ TYPED_TEST(WireCodec, AllocationFailureSweep) {
         TreeBuilder b(rec);
         bytes = Sample<T>(b, 3).bytes;
     }
-    const uint64_t n = sweepFailures(
-        [&](RecordingDsc &rec) {
-            T *back = nullptr;
-            const DmiStatus st = tessrel::Wire<T>::decode(&back, bytes.data(), bytes.size(), nullptr, rec);
-            if (st == DmiErrNone) {
-                tessrel::Record<T>::release(back, rec);
-                return;
-            }
-            EXPECT_EQ(st, kInjected);
-            EXPECT_EQ(back, nullptr);
-        },
-        [&](RecordingDsc &rec, uint64_t k) {
-            if (k == 0) return;
-            EXPECT_EQ(rec.errors(), std::vector<DmiStatus>{kInjected}) << "failing allocation " << k;
-            EXPECT_EQ(rec.allocations(), k) << "allocations after the failing one " << k;
-        });
-    EXPECT_GT(n, 0u);
+    sweepReads<T>([&](RecordingDsc &rec, T **back) {
+        return tessrel::Wire<T>::decode(back, bytes.data(), bytes.size(), nullptr, rec);
+    });
 }
 
 // A tree encodes to nothing past the capacity it is given: a null buffer or

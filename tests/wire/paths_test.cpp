@@ -94,23 +94,9 @@ TYPED_TEST(WirePaths, EveryWayReadsAlike) {
 // the failure, nothing left.
 template <class T, size_t Scratch>
 void sweep(const std::vector<uint8_t> &bytes) {
-    const uint64_t n = sweepFailures(
-        [&](RecordingDsc &rec) {
-            T *back = nullptr;
-            const DmiStatus st = decode<T, Scratch>(&back, bytes.data(), bytes.size(), nullptr, rec, nullptr);
-            if (st == DmiErrNone) {
-                tessrel::Record<T>::release(back, rec);
-                return;
-            }
-            EXPECT_EQ(st, kInjected);
-            EXPECT_EQ(back, nullptr);
-        },
-        [&](RecordingDsc &rec, uint64_t k) {
-            if (k == 0) return;
-            EXPECT_EQ(rec.errors(), std::vector<DmiStatus>{kInjected}) << "failing allocation " << k;
-            EXPECT_EQ(rec.allocations(), k) << "allocations after the failing one " << k;
-        });
-    EXPECT_GT(n, 0u);
+    sweepReads<T>([&](RecordingDsc &rec, T **back) {
+        return decode<T, Scratch>(back, bytes.data(), bytes.size(), nullptr, rec, nullptr);
+    });
 }
 TYPED_TEST(WirePaths, AllocationFailureSweep) {
     using T = TypeParam;

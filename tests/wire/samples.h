@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "support/recording.h"
 #include "support/trees.h"
 #include "tessrel_wire.hpp"
 
@@ -92,6 +93,32 @@ inline Bytes units(std::initializer_list<uint32_t> words) {
     for (uint32_t w : words)
         for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(w >> s));
     return out;
+}
+
+// Each allocation of a read of a T fails in turn (sweepFailures):
+// `read(rec, &back)` decodes or parses through `rec` and returns the status.
+// A read that fails reports the failure with back still null, onError ran
+// once and nothing was tried after the failing allocation; one that
+// succeeds is released. The recorders check that no block is left.
+template <class T, class Read>
+void sweepReads(Read read) {
+    const uint64_t n = sweepFailures(
+        [&](RecordingDsc &rec) {
+            T *back = nullptr;
+            const DmiStatus st = read(rec, &back);
+            if (st == DmiErrNone) {
+                ::tessrel::Record<T>::release(back, rec);
+                return;
+            }
+            EXPECT_EQ(st, kInjected);
+            EXPECT_EQ(back, nullptr);
+        },
+        [&](RecordingDsc &rec, uint64_t k) {
+            if (k == 0) return;
+            EXPECT_EQ(rec.errors(), std::vector<DmiStatus>{kInjected}) << "failing allocation " << k;
+            EXPECT_EQ(rec.allocations(), k) << "allocations after the failing one " << k;
+        });
+    EXPECT_GT(n, 0u);
 }
 
 }  // namespace tessrel::test

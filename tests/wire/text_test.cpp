@@ -132,24 +132,13 @@ TYPED_TEST(WireText, AllocationFailureSweep) {
         TreeBuilder b(rec);
         text = tessrel::to_string(Tree<T>{sample<T>(b, 3), rec}.p);
     }
-    const uint64_t n = sweepFailures(
-        [&](RecordingDsc &rec) {
-            void *parsed = nullptr;
-            const DmiStatus st =
-                DmiWireParse(tessrel::Wire<T>::number, &parsed, text.data(), text.size(), nullptr, rec, nullptr);
-            if (st == DmiErrNone) {
-                tessrel::Record<T>::release(static_cast<T *>(parsed), rec);
-                return;
-            }
-            EXPECT_EQ(st, kInjected);
-            EXPECT_EQ(parsed, nullptr);
-        },
-        [&](RecordingDsc &rec, uint64_t k) {
-            if (k == 0) return;
-            EXPECT_EQ(rec.errors(), std::vector<DmiStatus>{kInjected}) << "failing allocation " << k;
-            EXPECT_EQ(rec.allocations(), k) << "allocations after the failing one " << k;
-        });
-    EXPECT_GT(n, 0u);
+    sweepReads<T>([&](RecordingDsc &rec, T **back) {
+        void *parsed = nullptr;
+        const DmiStatus st =
+            DmiWireParse(tessrel::Wire<T>::number, &parsed, text.data(), text.size(), nullptr, rec, nullptr);
+        *back = static_cast<T *>(parsed);
+        return st;
+    });
 }
 
 // Hand-written texts that are refused, each with its status and where.
