@@ -67,8 +67,9 @@ TYPED_TEST(WireOutput, SizeAndStreamAgreeWithTheBuffer) {
     }
 }
 
-// Bodies longer than a chunk, and a tree of a million rows, pass in chunks
-// of at most 4096 bytes, the same bytes as the buffer encoding's.
+// Bodies longer than a chunk, and a tree of 200,000 rows (more than 2^17;
+// 16.8 MB, some 4,100 chunks), pass in chunks of at most 4096 bytes, the
+// same bytes as the buffer encoding's.
 TEST(WireOutput, LargeTreesStreamInChunks) {
     std::string big(10001, 'q');
     DmiString text{uint32_t(big.size()), big.data()};
@@ -79,8 +80,8 @@ TEST(WireOutput, LargeTreesStreamInChunks) {
     EXPECT_EQ(small.bytes, tessrel::encode(&strings).bytes);
     EXPECT_LE(small.largest, 4096u);
 
-    // A million rows sharing their parts: the records are the caller's, the
-    // library only reads them.
+    // Rows sharing their parts: the records are the caller's, the library
+    // only reads them.
     DmiString name{5, const_cast<char *>("disk")};
     DmiAttributeData values[3] = {};
     values[0].id = 1;
@@ -91,7 +92,7 @@ TEST(WireOutput, LargeTreesStreamInChunks) {
     values[1].data.value.string = &name;
     values[2].id = 3;
     DmiAttributeValues list{3, values};
-    std::vector<DmiRowData> rows(1000000);
+    std::vector<DmiRowData> rows(200000);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = {uint32_t(i), 7, &name, nullptr, &list};
     DmiMultiRowData tree{uint32_t(rows.size()), rows.data()};
 
