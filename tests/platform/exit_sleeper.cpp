@@ -4,8 +4,8 @@
 // make slot calls, after every library before it has been finalised. It
 // lingers until the threads have counted kRounds more rounds of their slots
 // (exit_sleeper_round) since it began, each of which met whatever tessrel's
-// finaliser left behind, or for TESSREL_LINGER_MS at most: threads that
-// count nothing, or that a busy machine does not run, get the whole of it.
+// finaliser left behind, or for a second at most: threads that count
+// nothing, or that a busy machine does not run, get the whole of it.
 //
 // Built with TESSREL_SLEEPER_THREAD, its constructor also starts a thread
 // that only sleeps: the libraries initialised after it (tessrel among them)
@@ -14,18 +14,15 @@
 #include <chrono>
 #include <thread>
 
-#ifndef TESSREL_LINGER_MS
-#  define TESSREL_LINGER_MS 1000
-#endif
-
 namespace {
 
 constexpr unsigned kRounds = 64;
+constexpr auto kLongest = std::chrono::seconds(1);
 std::atomic<unsigned> g_rounds{0};
 
 __attribute__((destructor)) void linger() {
     const unsigned from = g_rounds.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TESSREL_LINGER_MS);
+    const auto deadline = std::chrono::steady_clock::now() + kLongest;
     while (g_rounds.load() - from < kRounds && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
